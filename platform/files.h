@@ -1,0 +1,78 @@
+// Files by name: positioned transfers of fixed-size slots, commit to disk, length,
+// delete and replace. Failures come back as the numeric codes the engine reports
+// and names (2 file not found, 3 path not found, 5 access denied, 100 read short,
+// 101 write short, 103 file not open, ...). Tests can make the Nth read or write
+// fail through the seams at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace ioerr {
+inline constexpr int kNone = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kReadFault = 100;
+inline constexpr int kWriteFault = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumber = 106;
+}  // namespace ioerr
+
+// An open file, or none (fd -1).
+struct File {
+  int fd = -1;
+  bool IsOpen() const { return fd >= 0; }
+};
+
+// A name as the programs spell it (a backslash is a folder separator) turned into
+// a path for this system.
+std::string NativePath(std::string_view name);
+
+// Creates the file, or truncates an existing one, open for reading and writing.
+int FileCreate(std::string_view name, File& file);
+
+// Opens an existing file for reading and writing (or only for reading). When the
+// name as spelled does not exist, a file of the same name in other letter case in
+// the same folder is opened instead.
+int FileOpen(std::string_view name, File& file);
+int FileOpenForReading(std::string_view name, File& file);
+
+// Transfers up to `length` bytes at `offset`; `transferred` tells how many moved.
+// A transfer that moves fewer bytes than asked is not itself an error code.
+int FileReadAt(File file, int64_t offset, void* buffer, std::size_t length,
+               std::size_t& transferred);
+int FileWriteAt(File file, int64_t offset, const void* buffer, std::size_t length,
+                std::size_t& transferred);
+
+// Forces the file's data and length to disk.
+int FileCommit(File file);
+
+int FileLength(File file, int64_t& length);
+int FileClose(File& file);
+
+// Deletes the named file (other letter case accepted as for FileOpen).
+int FileDelete(std::string_view name);
+
+// Renames `from` over `to`, replacing it in one step.
+int FileReplace(std::string_view from, std::string_view to);
+
+// Maps an errno value to the codes above. `otherwise` is the code for a failure
+// whose cause has no code of its own (a full disk, an I/O error): the read fault
+// for a read, the write fault for a write or commit.
+int ErrorCodeFromErrno(int err, int otherwise = ioerr::kAccessDenied);
+
+// Test seams. The Nth FileReadAt (or FileWriteAt) from now fails once: with
+// `code` 0 it transfers nothing and returns 0, as a full disk would, otherwise it
+// returns that code. Arming a seam again replaces its earlier setting.
+void FailNthReadForTests(int nth, int code = 0);
+void FailNthWriteForTests(int nth, int code = 0);
+void ClearFileFaultsForTests();
+
+}  // namespace platform

@@ -1,0 +1,298 @@
+// Tests of the file layer: the codes for missing, refused and closed files, slot
+// transfers at and past the end, names in other letter case, and the seams.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/folder_test.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public testing_support::FolderTest {
+ protected:
+  void TearDown() override { ClearFileFaultsForTests(); }
+
+  // The file's whole contents read through the layer, or the open's error code.
+  std::string ReadThroughLayer(const std::string& name) const {
+    File file;
+    int code = FileOpenForReading(Path(name), file);
+    if (code != ioerr::kNone) return "error " + std::to_string(code);
+    std::string bytes(64, '\0');
+    std::size_t got = 0;
+    EXPECT_EQ(FileReadAt(file, 0, bytes.data(), bytes.size(), got), ioerr::kNone);
+    EXPECT_EQ(FileClose(file), ioerr::kNone);
+    return bytes.substr(0, got);
+  }
+};
+
+TEST_F(FilesTest, OpeningAndDeletingReportWhatIsMissingOrRefused) {
+  WriteRaw("PLAIN.DAT", "x");
+  ASSERT_TRUE(fs::create_directory(Path("FOLDER")));
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"MISSING.DAT", ioerr::kFileNotFound},
+      {"NOFOLDER/MISSING.DAT", ioerr::kPathNotFound},
+      {"NOFOLDER\\MISSING.DAT", ioerr::kPathNotFound},
+      {"PLAIN.DAT/INSIDE.DAT", ioerr::kPathNotFound},  // a file used as a folder
+      {"FOLDER", ioerr::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    EXPECT_EQ(FileOpen(Path(c.name), file), c.code);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(FileOpenForReading(Path(c.name), file), c.code);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(FileDelete(Path(c.name)), c.code);
+  }
+}
+
+TEST_F(FilesTest, CreatingReportsMissingOrRefusedPlaces) {
+  ASSERT_TRUE(fs::create_directory(Path("FOLDER")));
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"NOFOLDER/NEW.DAT", ioerr::kPathNotFound},
+      {"FOLDER", ioerr::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    EXPECT_EQ(FileCreate(Path(c.name), file), c.code);
+    EXPECT_FALSE(file.IsOpen());
+  }
+}
+
+TEST_F(FilesTest, ReadOnlyFileIsAccessDeniedForWriting) {
+  // Permission bits do not stop root, and the tests may run as root; the refusal
+  // of a folder above and the errno table below cover the code then.
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not apply to root";
+  WriteRaw("LOCKED.DAT", "x");
+  ASSERT_EQ(chmod(Path("LOCKED.DAT").c_str(), 0444), 0);
+  File file;
+  EXPECT_EQ(FileOpen(Path("LOCKED.DAT"), file), ioerr::kAccessDenied);
+  EXPECT_EQ(FileCreate(Path("LOCKED.DAT"), file), ioerr::kAccessDenied);
+  ASSERT_EQ(FileOpenForReading(Path("LOCKED.DAT"), file), ioerr::kNone);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+}
+
+TEST(ErrorCodeFromErrnoTest, MapsCausesAndFallsBackForTheRest) {
+  struct Case {
+    int err, otherwise, code;
+  };
+  const Case cases[] = {
+      {0, ioerr::kReadFault, ioerr::kNone},
+      {ENOENT, ioerr::kReadFault, ioerr::kFileNotFound},
+      {ENOTDIR, ioerr::kReadFault, ioerr::kPathNotFound},
+      {EMFILE, ioerr::kReadFault, ioerr::kTooManyOpenFiles},
+      {ENFILE, ioerr::kReadFault, ioerr::kTooManyOpenFiles},
+      {EACCES, ioerr::kWriteFault, ioerr::kAccessDenied},
+      {EPERM, ioerr::kWriteFault, ioerr::kAccessDenied},
+      {EROFS, ioerr::kWriteFault, ioerr::kAccessDenied},
+      {EBADF, ioerr::kWriteFault, ioerr::kInvalidHandle},
+      {EIO, ioerr::kReadFault, ioerr::kReadFault},
+      {ENOSPC, ioerr::kWriteFault, ioerr::kWriteFault},
+      {EIO, ioerr::kWriteFault, ioerr::kWriteFault},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorCodeFromErrno(c.err, c.otherwise), c.code) << "errno " << c.err;
+  }
+}
+
+TEST_F(FilesTest, SlotsTransferAtTheirOffsetsAndShortAtTheEnd) {
+  File file;
+  ASSERT_EQ(FileCreate(Path("DATA.TBF"), file), ioerr::kNone);
+  std::size_t moved = 0;
+  ASSERT_EQ(FileWriteAt(file, 0, "AAAA", 4, moved), ioerr::kNone);
+  EXPECT_EQ(moved, 4u);
+  // Writing just past the end extends the file; a later slot lands at its offset.
+  ASSERT_EQ(FileWriteAt(file, 8, "CCCC", 4, moved), ioerr::kNone);
+  ASSERT_EQ(FileWriteAt(file, 4, "BBBB", 4, moved), ioerr::kNone);
+  int64_t length = 0;
+  ASSERT_EQ(FileLength(file, length), ioerr::kNone);
+  EXPECT_EQ(length, 12);
+  ASSERT_EQ(FileCommit(file), ioerr::kNone);
+
+  struct Case {
+    int64_t offset;
+    std::size_t ask;
+    std::string got;
+  };
+  const Case cases[] = {
+      {4, 4, "BBBB"},
+      {10, 4, "CC"},  // runs into the end: short, and not an error
+      {12, 4, ""},    // at the end
+      {40, 4, ""},    // past it
+  };
+  for (const Case& c : cases) {
+    char buffer[8] = {};
+    EXPECT_EQ(FileReadAt(file, c.offset, buffer, c.ask, moved), ioerr::kNone);
+    EXPECT_EQ(std::string(buffer, moved), c.got) << "offset " << c.offset;
+  }
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_EQ(ReadRaw("DATA.TBF"), "AAAABBBBCCCC");
+}
+
+TEST_F(FilesTest, CreateTruncatesAnExistingFile) {
+  WriteRaw("DATA.TBF", "old contents");
+  File file;
+  ASSERT_EQ(FileCreate(Path("DATA.TBF"), file), ioerr::kNone);
+  int64_t length = -1;
+  EXPECT_EQ(FileLength(file, length), ioerr::kNone);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+}
+
+TEST_F(FilesTest, EveryOperationOnAClosedFileIsFileNotOpen) {
+  File file;
+  ASSERT_EQ(FileCreate(Path("DATA.TBF"), file), ioerr::kNone);
+  ASSERT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_FALSE(file.IsOpen());
+  char buffer[4];
+  std::size_t moved = 99;
+  int64_t length = 0;
+  EXPECT_EQ(FileReadAt(file, 0, buffer, 4, moved), ioerr::kFileNotOpen);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(FileWriteAt(file, 0, buffer, 4, moved), ioerr::kFileNotOpen);
+  EXPECT_EQ(FileCommit(file), ioerr::kFileNotOpen);
+  EXPECT_EQ(FileLength(file, length), ioerr::kFileNotOpen);
+  EXPECT_EQ(FileClose(file), ioerr::kFileNotOpen);
+}
+
+TEST_F(FilesTest, BackslashSeparatesFolders) {
+  ASSERT_TRUE(fs::create_directory(Path("DB")));
+  File file;
+  ASSERT_EQ(FileCreate(Path("DB\\MAIL.TBF"), file), ioerr::kNone);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_TRUE(fs::exists(Path("DB/MAIL.TBF")));
+  EXPECT_EQ(NativePath("DB\\SUB\\MAIL.TBF"), "DB/SUB/MAIL.TBF");
+}
+
+TEST_F(FilesTest, ExistingFilesAreFoundInOtherLetterCase) {
+  ASSERT_TRUE(fs::create_directory(Path("db")));
+  WriteRaw("db/mail.tbf", "lower");
+  WriteRaw("Members.Tbf", "mixed");
+  EXPECT_EQ(ReadThroughLayer("db\\MAIL.TBF"), "lower");
+  EXPECT_EQ(ReadThroughLayer("MEMBERS.TBF"), "mixed");
+  File file;
+  ASSERT_EQ(FileOpen(Path("db/Mail.TBF"), file), ioerr::kNone);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  // Only the name is matched in other case, not the folders above it.
+  EXPECT_EQ(FileOpen(Path("DB/MAIL.TBF"), file), ioerr::kPathNotFound);
+
+  EXPECT_EQ(FileDelete(Path("db/MAIL.TBF")), ioerr::kNone);
+  EXPECT_FALSE(fs::exists(Path("db/mail.tbf")));
+  EXPECT_EQ(FileDelete(Path("db/MAIL.TBF")), ioerr::kFileNotFound);
+}
+
+TEST_F(FilesTest, TheSpellingGivenWinsWhenBothExist) {
+  WriteRaw("MAIL.TBF", "exact");
+  WriteRaw("mail.tbf", "other");
+  EXPECT_EQ(ReadThroughLayer("MAIL.TBF"), "exact");
+  EXPECT_EQ(FileDelete(Path("MAIL.TBF")), ioerr::kNone);
+  EXPECT_TRUE(fs::exists(Path("mail.tbf")));
+}
+
+TEST_F(FilesTest, NewFilesKeepTheSpellingGiven) {
+  File file;
+  ASSERT_EQ(FileCreate(Path("NEW.TBF"), file), ioerr::kNone);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"NEW.TBF"});
+}
+
+TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
+  WriteRaw("NEW.TMP", "new");
+  WriteRaw("FILE.DAT", "old");
+  EXPECT_EQ(FileReplace(Path("NEW.TMP"), Path("FILE.DAT")), ioerr::kNone);
+  EXPECT_EQ(ReadRaw("FILE.DAT"), "new");
+  EXPECT_FALSE(fs::exists(Path("NEW.TMP")));
+  EXPECT_EQ(FileReplace(Path("NEW.TMP"), Path("FILE.DAT")), ioerr::kFileNotFound);
+  EXPECT_EQ(FileReplace(Path("FILE.DAT"), Path("NOFOLDER/FILE.DAT")), ioerr::kPathNotFound);
+}
+
+// Which of five transfers in a row fail, with which code and count, once a seam
+// is armed for the Nth.
+struct SeamCase {
+  int nth;
+  int code;
+};
+
+class FileSeamTest : public FilesTest, public testing::WithParamInterface<SeamCase> {
+ protected:
+  static constexpr int kCalls = 5;
+};
+
+TEST_P(FileSeamTest, NthReadFailsOnce) {
+  WriteRaw("DATA.TBF", "ABCD");
+  File file;
+  ASSERT_EQ(FileOpen(Path("DATA.TBF"), file), ioerr::kNone);
+  FailNthReadForTests(GetParam().nth, GetParam().code);
+  for (int call = 1; call <= kCalls; ++call) {
+    SCOPED_TRACE(call);
+    char buffer[4] = {};
+    std::size_t moved = 99;
+    int code = FileReadAt(file, 0, buffer, 4, moved);
+    bool fails = call == GetParam().nth;
+    EXPECT_EQ(code, fails ? GetParam().code : ioerr::kNone);
+    EXPECT_EQ(moved, fails ? 0u : 4u);
+  }
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+}
+
+TEST_P(FileSeamTest, NthWriteFailsOnceAndWritesNothing) {
+  WriteRaw("DATA.TBF", "-----");
+  File file;
+  ASSERT_EQ(FileOpen(Path("DATA.TBF"), file), ioerr::kNone);
+  FailNthWriteForTests(GetParam().nth, GetParam().code);
+  std::string expected;
+  for (int call = 1; call <= kCalls; ++call) {
+    SCOPED_TRACE(call);
+    char slot = static_cast<char>('0' + call);
+    std::size_t moved = 99;
+    int code = FileWriteAt(file, call - 1, &slot, 1, moved);
+    bool fails = call == GetParam().nth;
+    EXPECT_EQ(code, fails ? GetParam().code : ioerr::kNone);
+    EXPECT_EQ(moved, fails ? 0u : 1u);
+    expected += fails ? '-' : slot;
+  }
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_EQ(ReadRaw("DATA.TBF"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileSeamTest,
+                         testing::Values(SeamCase{1, 0}, SeamCase{3, 0},
+                                         SeamCase{2, ioerr::kAccessDenied},
+                                         SeamCase{5, ioerr::kWriteFault}));
+
+TEST_F(FilesTest, ClearingDisarmsBothSeams) {
+  File file;
+  ASSERT_EQ(FileCreate(Path("DATA.TBF"), file), ioerr::kNone);
+  FailNthReadForTests(1);
+  FailNthWriteForTests(1);
+  ClearFileFaultsForTests();
+  std::size_t moved = 0;
+  char byte = 'x';
+  EXPECT_EQ(FileWriteAt(file, 0, &byte, 1, moved), ioerr::kNone);
+  EXPECT_EQ(moved, 1u);
+  EXPECT_EQ(FileReadAt(file, 0, &byte, 1, moved), ioerr::kNone);
+  EXPECT_EQ(moved, 1u);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+}
+
+}  // namespace
+}  // namespace platform

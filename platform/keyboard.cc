@@ -1,0 +1,158 @@
+// Turns the backend's bytes into PC keys. Terminal escape sequences (xterm, VT220
+// and the Linux console) become 0 and a scan code; the table is in docs/keys.md.
+#include "platform/keyboard.h"
+
+#include <deque>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/lifecycle.h"
+
+namespace platform {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive after its Esc.
+constexpr int kEscapeDelayMs = 50;
+constexpr int kMaxSequenceLength = 16;
+
+struct KeyboardState {
+  std::deque<int> pushedBack;  // bytes (or kEndOfInput) read ahead and not used
+  std::deque<uint8_t> pending; // the scan code of an extended key, after its 0
+};
+
+KeyboardState g_keys;
+
+int NextByte(int timeoutMs) {
+  if (!g_keys.pushedBack.empty()) {
+    const int b = g_keys.pushedBack.front();
+    g_keys.pushedBack.pop_front();
+    return b;
+  }
+  return CurrentBackend().NextByte(timeoutMs);
+}
+
+void PushBack(int b) { g_keys.pushedBack.push_front(b); }
+
+constexpr PcKey Extended(uint8_t scanCode) { return PcKey{0, scanCode}; }
+constexpr PcKey kUnknownKey = Extended(scan::kUnknown);
+
+// The key of a cursor or function key's final letter (CSI or SS3 form).
+PcKey LetterKey(int final) {
+  switch (final) {
+    case 'A': return Extended(scan::kUp);
+    case 'B': return Extended(scan::kDown);
+    case 'C': return Extended(scan::kRight);
+    case 'D': return Extended(scan::kLeft);
+    case 'H': return Extended(scan::kHome);
+    case 'F': return Extended(scan::kEnd);
+    case 'P': case 'Q': case 'R': case 'S':
+      return Extended(static_cast<uint8_t>(scan::kF1 + (final - 'P')));
+    default: return kUnknownKey;
+  }
+}
+
+// The key of "ESC [ n ~".
+PcKey TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return Extended(scan::kHome);
+    case 2: return Extended(scan::kIns);
+    case 3: return Extended(scan::kDel);
+    case 4: case 8: return Extended(scan::kEnd);
+    case 5: return Extended(scan::kPgUp);
+    case 6: return Extended(scan::kPgDn);
+    case 11: case 12: case 13: case 14: case 15:
+      return Extended(static_cast<uint8_t>(scan::kF1 + (n - 11)));
+    case 17: case 18: case 19: case 20: case 21:
+      return Extended(static_cast<uint8_t>(scan::kF1 + 5 + (n - 17)));
+    case 23: return Extended(scan::kF11);
+    case 24: return Extended(scan::kF12);
+    default: return kUnknownKey;
+  }
+}
+
+// After "ESC [": parameters, then a final byte. A key with a modifier (Shift,
+// Ctrl, Alt: a second parameter other than 1) gave an extended code the programs
+// do not use, so it is the unknown key.
+PcKey DecodeCsi() {
+  int first = NextByte(kEscapeDelayMs);
+  if (first == '[') {  // Linux console F1..F5: ESC [ [ A..E
+    const int letter = NextByte(kEscapeDelayMs);
+    if (letter >= 'A' && letter <= 'E') return Extended(static_cast<uint8_t>(scan::kF1 + (letter - 'A')));
+    return kUnknownKey;
+  }
+  std::string params;
+  int b = first;
+  for (int length = 0; length < kMaxSequenceLength; ++length) {
+    if (b < 0) return kUnknownKey;
+    if (b >= 0x40 && b <= 0x7E) break;
+    params += static_cast<char>(b);
+    b = NextByte(kEscapeDelayMs);
+  }
+  if (b < 0x40 || b > 0x7E) return kUnknownKey;
+  const std::size_t semicolon = params.find(';');
+  const std::string number = params.substr(0, semicolon);
+  if (semicolon != std::string::npos && params.substr(semicolon + 1) != "1") return kUnknownKey;
+  if (number.find_first_not_of("0123456789") != std::string::npos) return kUnknownKey;
+  if (b == '~') return number.empty() ? kUnknownKey : TildeKey(std::stoi(number));
+  if (!number.empty() && number != "1") return kUnknownKey;
+  return LetterKey(b);
+}
+
+// After a lone Esc byte: a sequence, Esc itself, or (at a terminal) Alt and a key.
+PcKey DecodeEscape() {
+  const int b = NextByte(kEscapeDelayMs);
+  if (b == '[') return DecodeCsi();
+  if (b == 'O') return LetterKey(NextByte(kEscapeDelayMs));
+  if (b >= 0x20 && b < 0x7F && CurrentBackend().Interactive()) return kUnknownKey;
+  if (b != kNoByte) PushBack(b);
+  return PcKey{27, 0};
+}
+
+// The next whole key; at end of input the program ends in order.
+PcKey NextKey() {
+  int b = NextByte(-1);
+  while (b == kNoByte) b = NextByte(-1);
+  if (b == kEndOfInput) EndProgram();
+  switch (b) {
+    case 27: return DecodeEscape();
+    case 127: return PcKey{8, 0};
+    case 0: {  // a raw PC pair, 0 then the scan code
+      const int scanCode = NextByte(kEscapeDelayMs);
+      if (scanCode >= 0) return Extended(static_cast<uint8_t>(scanCode));
+      if (scanCode == kEndOfInput) PushBack(scanCode);
+      return kUnknownKey;
+    }
+    default: return PcKey{static_cast<uint8_t>(b), 0};
+  }
+}
+
+}  // namespace
+
+uint8_t ReadKey() {
+  if (!g_keys.pending.empty()) {
+    const uint8_t scanCode = g_keys.pending.front();
+    g_keys.pending.pop_front();
+    return scanCode;
+  }
+  const PcKey key = NextKey();
+  if (key.ch == 0) g_keys.pending.push_back(key.scan);
+  return key.ch;
+}
+
+bool KeyWaiting() {
+  if (!g_keys.pending.empty()) return true;
+  if (!g_keys.pushedBack.empty()) return g_keys.pushedBack.front() >= 0;
+  const int b = CurrentBackend().NextByte(0);
+  if (b == kNoByte) return false;
+  g_keys.pushedBack.push_back(b);
+  return b >= 0;
+}
+
+PcKey ReadWholeKey() {
+  if (!g_keys.pending.empty()) return PcKey{0, ReadKey()};
+  return NextKey();
+}
+
+void ResetKeyboard() { g_keys = KeyboardState{}; }
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// Terminal bytes decoded into PC keys, as the script backend delivers them.
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/lifecycle.h"
+
+namespace platform {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThrowOnEndForTests(true);
+    ResetLifecycle();
+  }
+  // Every whole key the bytes decode into.
+  std::vector<PcKey> Decode(std::string bytes) {
+    UseScriptInput(std::move(bytes));
+    std::vector<PcKey> keys;
+    try {
+      for (;;) keys.push_back(ReadWholeKey());
+    } catch (const ProgramEnded&) {
+    }
+    return keys;
+  }
+};
+
+constexpr PcKey Ext(uint8_t s) { return PcKey{0, s}; }
+constexpr PcKey Ch(uint8_t c) { return PcKey{c, 0}; }
+
+TEST_F(KeyboardTest, EscapeSequencesBecomeScanCodes) {
+  const std::pair<std::string, PcKey> cases[] = {
+      {"\x1b[A", Ext(scan::kUp)},      {"\x1b[B", Ext(scan::kDown)},
+      {"\x1b[C", Ext(scan::kRight)},   {"\x1b[D", Ext(scan::kLeft)},
+      {"\x1bOA", Ext(scan::kUp)},      {"\x1b[H", Ext(scan::kHome)},
+      {"\x1b[F", Ext(scan::kEnd)},     {"\x1b[1~", Ext(scan::kHome)},
+      {"\x1b[4~", Ext(scan::kEnd)},    {"\x1b[2~", Ext(scan::kIns)},
+      {"\x1b[3~", Ext(scan::kDel)},    {"\x1b[5~", Ext(scan::kPgUp)},
+      {"\x1b[6~", Ext(scan::kPgDn)},   {"\x1bOP", Ext(0x3B)},
+      {"\x1bOS", Ext(0x3E)},           {"\x1b[11~", Ext(0x3B)},
+      {"\x1b[15~", Ext(0x3F)},         {"\x1b[17~", Ext(0x40)},
+      {"\x1b[21~", Ext(0x44)},         {"\x1b[23~", Ext(scan::kF11)},
+      {"\x1b[24~", Ext(scan::kF12)},   {"\x1b[[A", Ext(0x3B)},
+      {"\x1b[[E", Ext(0x3F)},          {"\x1b[1;1A", Ext(scan::kUp)},
+      // Unknown sequences and modified keys are one key giving 0.
+      {"\x1b[1;5A", Ext(0)},           {"\x1b[5;2~", Ext(0)},
+      {"\x1b[Z", Ext(0)},              {"\x1b[99~", Ext(0)},
+      {"\x1bOx", Ext(0)},
+  };
+  for (const auto& [bytes, key] : cases) {
+    const std::vector<PcKey> keys = Decode(bytes);
+    ASSERT_EQ(keys.size(), 1u) << bytes.substr(1);
+    EXPECT_EQ(keys[0], key) << bytes.substr(1);
+  }
+}
+
+TEST_F(KeyboardTest, PlainBytesEscAndRawPairs) {
+  const std::vector<PcKey> keys =
+      Decode(std::string("a\r\n\x7f\x08\x03\x1b", 7) + std::string("\x00\x48", 2) + "\x1b" + "x");
+  const std::vector<PcKey> want = {Ch('a'), Ch(13), Ch(10), Ch(8), Ch(8), Ch(3),
+                                   Ch(27),  Ext(0x48), Ch(27), Ch('x')};
+  EXPECT_EQ(keys, want);
+}
+
+TEST_F(KeyboardTest, ExtendedKeyComesAsZeroThenScanCodeAndIsWaiting) {
+  UseScriptInput("\x1b[6~z");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKey(), scan::kPgDn);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKey(), 'z');
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(KeyboardTest, EndOfInputEndsTheProgramOnceThroughTheCleanUp) {
+  static int cleanups = 0;
+  cleanups = 0;
+  SetCleanup([] { ++cleanups; });
+  UseScriptInput("k");
+  EXPECT_EQ(ReadKey(), 'k');
+  EXPECT_THROW(ReadKey(), ProgramEnded);
+  EXPECT_THROW(ReadKey(), ProgramEnded);
+  EXPECT_EQ(cleanups, 1);
+}
+
+}  // namespace
+}  // namespace platform

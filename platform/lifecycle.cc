@@ -1,0 +1,58 @@
+// Ending the program: clean-up once, terminal restored, last screen printed.
+#include "platform/lifecycle.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+struct LifecycleState {
+  CleanupProc cleanup = nullptr;
+  bool cleanupRan = false;
+  bool throwForTests = false;
+};
+
+LifecycleState g_life;
+
+// The screen stays readable after the program, as a PC screen did. A reader that
+// has gone away is not an error.
+void PrintLastScreen() {
+  for (const std::string& line : ScreenLinesUtf8()) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void SetCleanup(CleanupProc proc) { g_life.cleanup = proc; }
+
+void RunCleanupOnce() {
+  if (g_life.cleanupRan) return;
+  g_life.cleanupRan = true;
+  if (g_life.cleanup) g_life.cleanup();
+}
+
+void EndProgram() {
+  RunCleanupOnce();
+  TerminateProgram();
+}
+
+void TerminateProgram() {
+  if (g_life.throwForTests) throw ProgramEnded{};
+  CurrentBackend().Restore();
+  PrintLastScreen();
+  std::exit(0);
+}
+
+void ThrowOnEndForTests(bool enabled) { g_life.throwForTests = enabled; }
+
+void ResetLifecycle() {
+  const bool throwForTests = g_life.throwForTests;
+  g_life = LifecycleState{};
+  g_life.throwForTests = throwForTests;
+}
+
+}  // namespace platform

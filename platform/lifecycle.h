@@ -1,0 +1,31 @@
+// The one way a program ends, from its menu or from deep inside (a fatal engine
+// error, end of input, a hangup or termination signal): the registered clean-up
+// runs once, the terminal is restored, the last screen is printed to standard
+// output and the process exits with code 0.
+#pragma once
+
+namespace platform {
+
+using CleanupProc = void (*)();
+
+// The clean-up the database frame registers (write settings back, close files).
+void SetCleanup(CleanupProc proc);
+
+// Runs the registered clean-up unless it has run already.
+void RunCleanupOnce();
+
+// Runs the clean-up once, then ends the program. Never returns.
+[[noreturn]] void EndProgram();
+
+// Ends the program without the clean-up (it has run, or must not run).
+[[noreturn]] void TerminateProgram();
+
+// Thrown instead of exiting while a test has asked for it, so a test can observe
+// a program end in-process.
+struct ProgramEnded {};
+void ThrowOnEndForTests(bool enabled);
+
+// Forgets the clean-up and whether it ran (for tests).
+void ResetLifecycle();
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// Menu lines: echoed typing, Backspace, and the characters handed out one by one.
+#include "platform/lineinput.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/lifecycle.h"
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+class LineInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThrowOnEndForTests(true);
+    ResetLifecycle();
+    ResetScreen();
+  }
+  std::string ReadAll(std::string keys) {
+    UseScriptInput(std::move(keys));
+    std::string got;
+    try {
+      for (;;) got += static_cast<char>(ReadLineChar());
+    } catch (const ProgramEnded&) {
+    }
+    return got;
+  }
+};
+
+TEST_F(LineInputTest, LineCharactersThenCarriageReturnAndLineFeed) {
+  EXPECT_EQ(ReadAll("21\r"), "21\r\n");
+  EXPECT_EQ(ReadAll("\r3\r"), "\r\n3\r\n");
+  EXPECT_EQ(ReadAll("4\n"), "4\r\n");  // a script's line feed ends the line too
+}
+
+TEST_F(LineInputTest, EchoAndBackspace) {
+  GotoXY(5, 3);
+  EXPECT_EQ(ReadAll("ab\x7f\x7f\x7f" "c\x08" "de\r"), "de\r\n");
+  EXPECT_EQ(RowText(3).substr(4, 4), "de  ");
+  EXPECT_EQ(WhereX(), 7);
+}
+
+TEST_F(LineInputTest, ExtendedAndControlKeysAreIgnoredAndTheLineIsLimited) {
+  EXPECT_EQ(ReadAll("1\x1b[A\x01\x1b" "2\r"), "12\r\n");
+  EXPECT_EQ(ReadAll(std::string(130, 'x') + "\r"), std::string(126, 'x') + "\r\n");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,140 @@
+// Text files over the file layer, so the test seams reach them too. The writer
+// buffers and keeps the first error for Close; the reader takes the whole file at
+// once and reduces its line ends to bare LFs before anyone reads it.
+#include "platform/textfile.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 8192;
+constexpr char kCtrlZ = '\x1a';
+
+void KeepFirstError(int& error, int code) {
+  if (error == ioerr::kNone) error = code;
+}
+
+// Cuts the text at its Ctrl-Z and drops each CR that ends a line (one before an
+// LF, or the text's last character), so reading knows only one line end.
+std::string NormalizedText(std::string_view raw) {
+  raw = raw.substr(0, raw.find(kCtrlZ));
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    bool endsLine = i + 1 == raw.size() || raw[i + 1] == '\n';
+    if (raw[i] == '\r' && endsLine) continue;
+    text += raw[i];
+  }
+  return text;
+}
+
+// The whole file; a read that comes back short is a read fault.
+int ReadWholeFile(std::string_view name, std::string& contents) {
+  File file;
+  int error = FileOpenForReading(name, file);
+  if (error != ioerr::kNone) return error;
+  int64_t length = 0;
+  error = FileLength(file, length);
+  if (error == ioerr::kNone) {
+    contents.resize(static_cast<std::size_t>(length));
+    std::size_t transferred = 0;
+    error = FileReadAt(file, 0, contents.data(), contents.size(), transferred);
+    if (error == ioerr::kNone && transferred < contents.size()) error = ioerr::kReadFault;
+  }
+  KeepFirstError(error, FileClose(file));
+  return error;
+}
+
+}  // namespace
+
+TextWriter::~TextWriter() { Close(); }
+
+int TextWriter::Create(std::string_view name, bool replaceWhole) {
+  Close();
+  name_ = std::string(name);
+  tempName_ = replaceWhole ? name_ + ".tmp" : std::string();
+  buffer_.clear();
+  written_ = 0;
+  error_ = FileCreate(replaceWhole ? tempName_ : name_, file_);
+  return error_;
+}
+
+void TextWriter::Write(std::string_view text) {
+  if (!IsOpen() || error_ != ioerr::kNone) return;
+  buffer_ += text;
+  if (buffer_.size() >= kWriteBufferSize) Flush();
+}
+
+void TextWriter::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+int TextWriter::Close() {
+  if (!IsOpen()) return error_;
+  Flush();
+  bool replacing = !tempName_.empty();
+  // The new text must be on disk before its name replaces the old file's, or a
+  // crash could leave the name on an empty file.
+  if (replacing && error_ == ioerr::kNone) error_ = FileCommit(file_);
+  KeepFirstError(error_, FileClose(file_));
+  if (replacing) {
+    if (error_ == ioerr::kNone) error_ = FileReplace(tempName_, name_);
+    if (error_ != ioerr::kNone) FileDelete(tempName_);
+  }
+  return error_;
+}
+
+void TextWriter::Flush() {
+  if (error_ == ioerr::kNone && !buffer_.empty()) {
+    std::size_t transferred = 0;
+    int code = FileWriteAt(file_, written_, buffer_.data(), buffer_.size(), transferred);
+    written_ += static_cast<int64_t>(transferred);
+    if (code == ioerr::kNone && transferred < buffer_.size()) code = ioerr::kWriteFault;
+    error_ = code;
+  }
+  buffer_.clear();
+}
+
+int TextReader::Open(std::string_view name) {
+  Close();
+  std::string raw;
+  int error = ReadWholeFile(name, raw);
+  if (error == ioerr::kNone) text_ = NormalizedText(raw);
+  return error;
+}
+
+void TextReader::Close() {
+  text_.clear();
+  pos_ = 0;
+}
+
+bool TextReader::AtEnd() const { return pos_ >= text_.size(); }
+
+bool TextReader::AtLineEnd() const { return AtEnd() || text_[pos_] == '\n'; }
+
+std::string TextReader::ReadField(std::size_t width) {
+  std::size_t length = std::min(width, LineEnd() - pos_);
+  std::string field = text_.substr(pos_, length);
+  pos_ += length;
+  return field;
+}
+
+std::string TextReader::ReadLine() {
+  std::string line = text_.substr(pos_, LineEnd() - pos_);
+  SkipLine();
+  return line;
+}
+
+void TextReader::SkipLine() {
+  std::size_t end = LineEnd();
+  pos_ = end < text_.size() ? end + 1 : end;
+}
+
+std::size_t TextReader::LineEnd() const {
+  std::size_t end = text_.find('\n', pos_);
+  return end == std::string::npos ? text_.size() : end;
+}
+
+}  // namespace platform

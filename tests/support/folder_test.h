@@ -1,0 +1,30 @@
+// A test fixture with a fresh scratch folder and raw access to its files, for
+// tests of code that reads and writes files by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/program.h"
+
+namespace testing_support {
+
+class FolderTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return folder_ / name; }
+  const std::string& Folder() const { return folder_.path(); }
+
+  // The file's bytes written and read past the code under test.
+  void WriteRaw(const std::string& name, const std::string& bytes) const;
+  std::string ReadRaw(const std::string& name) const;
+
+  // The names in the folder, sorted.
+  std::vector<std::string> FolderNames() const;
+
+ private:
+  ScratchFolder folder_;
+};
+
+}  // namespace testing_support
