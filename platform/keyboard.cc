@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -108,11 +109,11 @@ PcKey DecodeEscape() {
   return PcKey{27, 0};
 }
 
-// The next whole key; at end of input the program ends in order.
-PcKey NextKey() {
+// The next whole key, or none when no key can come any more.
+std::optional<PcKey> TryNextKey() {
   int b = NextByte(-1);
   while (b == kNoByte) b = NextByte(-1);
-  if (b == kEndOfInput) EndProgram();
+  if (b == kEndOfInput) return std::nullopt;
   switch (b) {
     case 27: return DecodeEscape();
     case 127: return PcKey{8, 0};
@@ -124,6 +125,13 @@ PcKey NextKey() {
     }
     default: return PcKey{static_cast<uint8_t>(b), 0};
   }
+}
+
+// The next whole key; at end of input the program ends in order.
+PcKey NextKey() {
+  const std::optional<PcKey> key = TryNextKey();
+  if (!key) EndProgram();
+  return *key;
 }
 
 }  // namespace
@@ -148,9 +156,15 @@ bool KeyWaiting() {
   return b >= 0;
 }
 
-PcKey ReadWholeKey() {
+std::optional<PcKey> ReadWholeKeyUnlessEnded() {
   if (!g_keys.pending.empty()) return PcKey{0, ReadKey()};
-  return NextKey();
+  return TryNextKey();
+}
+
+PcKey ReadWholeKey() {
+  const std::optional<PcKey> key = ReadWholeKeyUnlessEnded();
+  if (!key) EndProgram();
+  return *key;
 }
 
 void ResetKeyboard() { g_keys = KeyboardState{}; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -42,6 +43,10 @@ bool KeyWaiting();
 
 // Waits for one whole key, an extended key's two codes together.
 PcKey ReadWholeKey();
+
+// The same, but at end of input it returns nothing instead of ending the program
+// (for a wait that must go on to its own ending, as a fatal error's does).
+std::optional<PcKey> ReadWholeKeyUnlessEnded();
 
 // Drops keys decoded but not yet read (used when input starts anew in tests).
 void ResetKeyboard();

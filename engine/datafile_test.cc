@@ -1,0 +1,225 @@
+// Data files: the header slot, adding and deleting through the free chain, the
+// header reaching the disk only at close or flush, and the fatal errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/test_support.h"
+#include "platform/files.h"
+
+namespace {
+
+class DataFileTest : public EngineTest {
+ protected:
+  // A record of the file's length whose first 4 bytes are 0 (live) and whose
+  // other bytes are `fill`.
+  static std::vector<uint8_t> Record(int length, uint8_t fill) {
+    std::vector<uint8_t> r(static_cast<std::size_t>(length), fill);
+    std::fill(r.begin(), r.begin() + 4, 0);
+    return r;
+  }
+  // The file made with `count` records filled 1, 2, 3, ...
+  RecordFile MadeWith(const std::string& name, int length, int count) {
+    RecordFile f;
+    MakeFile(f, Path(name), length);
+    for (int i = 1; i <= count; ++i) {
+      int32_t n = 0;
+      AddRec(f, n, Record(length, static_cast<uint8_t>(i)).data());
+    }
+    return f;
+  }
+  int32_t LinkOnDisk(const std::string& name, int length, int32_t slot) {
+    int32_t link = 0;
+    std::memcpy(&link, ReadRaw(name).data() + slot * length, 4);
+    return link;
+  }
+};
+
+TEST_F(DataFileTest, ANewFileIsOneHeaderSlot) {
+  RecordFile f;
+  MakeFile(f, Path("NEW.TBF"), 20);
+  ASSERT_TRUE(EngineOk());
+  EXPECT_EQ(SlotCount(f), 1);
+  EXPECT_EQ(UsedRecCount(f), 0);
+  CloseFile(f);
+  const std::string want = std::string("\xFF\xFF\xFF\xFF", 4) + std::string(8, '\0') +
+                           std::string("\x14\x00", 2) + std::string(6, '\0');
+  EXPECT_EQ(ReadRaw("NEW.TBF"), want);
+  EXPECT_TRUE(CheckDataFile(f).empty());
+}
+
+TEST_F(DataFileTest, FreedSlotsAreReusedLastFreedFirst) {
+  RecordFile f = MadeWith("D.TBF", 16, 6);
+  EXPECT_EQ(SlotCount(f), 7);
+  DeleteRec(f, 3);
+  EXPECT_EQ(f.Header.FirstFree, 3);
+  EXPECT_EQ(LinkOnDisk("D.TBF", 16, 3), -1);
+  DeleteRec(f, 5);
+  EXPECT_EQ(f.Header.FreeCount, 2);
+  EXPECT_EQ(UsedRecCount(f), 4);
+  EXPECT_EQ(LinkOnDisk("D.TBF", 16, 5), 3);
+  EXPECT_TRUE(CheckDataFile(f).empty());
+  int32_t n = 0;
+  AddRec(f, n, Record(16, 0x55).data());
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(f.Header.FreeCount, 1);
+  AddRec(f, n, Record(16, 0x66).data());
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(f.Header.FreeCount, 0);
+  AddRec(f, n, Record(16, 0x77).data());
+  EXPECT_EQ(n, 7);  // no free slot left: the old slot count
+  EXPECT_EQ(SlotCount(f), 8);
+  std::vector<uint8_t> got(16);
+  GetRec(f, 3, got.data());
+  EXPECT_EQ(got, Record(16, 0x66));
+  CloseFile(f);
+  EXPECT_EQ(ReadRaw("D.TBF").size(), 8u * 16);
+}
+
+TEST_F(DataFileTest, TheHeaderOnDiskChangesOnlyAtCloseOrFlush) {
+  RecordFile f = MadeWith("D.TBF", 16, 3);
+  const std::string headerAtStart = ReadRaw("D.TBF").substr(0, 16);
+  DeleteRec(f, 2);
+  int32_t n = 0;
+  AddRec(f, n, Record(16, 9).data());
+  DeleteRec(f, 1);
+  EXPECT_EQ(ReadRaw("D.TBF").substr(0, 16), headerAtStart);
+  FlushFile(f);
+  int32_t firstFree = 0;
+  std::memcpy(&firstFree, ReadRaw("D.TBF").data(), 4);
+  EXPECT_EQ(firstFree, 1);
+  CloseFile(f);
+}
+
+TEST_F(DataFileTest, OpeningReadsTheHeaderAndCountsSlotsByLength) {
+  RecordFile f = MadeWith("D.TBF", 16, 4);
+  DeleteRec(f, 2);
+  CloseFile(f);
+  RecordFile g;
+  OpenFile(g, Path("D.TBF"), 16);
+  ASSERT_TRUE(EngineOk());
+  EXPECT_EQ(SlotCount(g), 5);
+  EXPECT_EQ(UsedRecCount(g), 3);
+  EXPECT_EQ(g.Header.FirstFree, 2);
+  CloseFile(g);
+}
+
+TEST_F(DataFileTest, SoftFailuresSetOnlyTheFlags) {
+  RecordFile f;
+  OpenFile(f, Path("MISSING.TBF"), 16);
+  EXPECT_FALSE(EngineOk());
+  EXPECT_EQ(EngineError(), 2);
+  OpenFile(f, Path("NOFOLDER/X.TBF"), 16);
+  EXPECT_EQ(EngineError(), 3);
+  MakeFile(f, Path("NOFOLDER/X.TBF"), 16);
+  EXPECT_FALSE(EngineOk());
+  EXPECT_EQ(EngineError(), 0);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{});  // no report either
+}
+
+// A program killed after reusing a freed slot leaves a header that still names
+// it as free. The record must survive, and so must the header slot.
+TEST_F(DataFileTest, AStaleFreeChainNeverHandsOutALiveRecord) {
+  RecordFile f = MadeWith("D.TBF", 16, 5);
+  DeleteRec(f, 2);
+  FlushFile(f);  // the header on disk: slot 2 free
+  int32_t n = 0;
+  AddRec(f, n, Record(16, 0x22).data());
+  ASSERT_EQ(n, 2);
+  platform::FileClose(f.Handle);  // killed: the header is not written again
+
+  RecordFile g;
+  OpenFile(g, Path("D.TBF"), 16);
+  EXPECT_EQ(g.Header.FirstFree, 2);  // plausible on its face
+  AddRec(g, n, Record(16, 0x33).data());
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(g.Header.FirstFree, -1);
+  EXPECT_EQ(g.Header.FreeCount, 0);
+  std::vector<uint8_t> got(16);
+  GetRec(g, 2, got.data());
+  EXPECT_EQ(got, Record(16, 0x22));
+  CloseFile(g);
+  EXPECT_EQ(LinkOnDisk("D.TBF", 16, 0), -1);
+  EXPECT_TRUE(CheckDataFile(g).empty());
+}
+
+TEST_F(DataFileTest, AnImpossibleChainIsDroppedAtOpen) {
+  struct Case {
+    int32_t firstFree, freeCount;
+  };
+  const Case cases[] = {{99, 1}, {0, 1}, {-7, 1}, {2, 0}, {2, 9}, {-1, 3}, {2, -1}};
+  for (const Case& c : cases) {
+    RecordFile f = MadeWith("D.TBF", 16, 4);
+    f.Header.FirstFree = c.firstFree;
+    f.Header.FreeCount = c.freeCount;
+    CloseFile(f);
+    RecordFile g;
+    OpenFile(g, Path("D.TBF"), 16);
+    EXPECT_EQ(g.Header.FirstFree, -1) << c.firstFree << " " << c.freeCount;
+    EXPECT_EQ(g.Header.FreeCount, 0) << c.firstFree << " " << c.freeCount;
+    CloseFile(g);
+  }
+}
+
+TEST_F(DataFileTest, WrongRecordLengthsAreFatal) {
+  RecordFile f = MadeWith("MAIL.TBF", 209, 2);
+  CloseFile(f);
+  struct Case {
+    int length;
+    uint16_t code;
+    const char* inner;  // the operation named in the report
+  };
+  const Case cases[] = {{234, 1003, "GetRec"}, {235, 1000, "OpenFile"}, {13, 1001, "OpenFile"}};
+  for (const Case& c : cases) {
+    InitEngine();
+    RecordFile g;
+    EXPECT_TRUE(EndsTheProgram([&] { OpenFile(g, Path("MAIL.TBF"), c.length); }));
+    EXPECT_EQ(EngineError(), c.code);
+    EXPECT_EQ(Engine().InnerOp, c.inner);
+    platform::FileClose(g.Handle);
+  }
+  InitEngine();
+  EXPECT_TRUE(EndsTheProgram([&] { MakeFile(f, Path("BIG.TBF"), 300); }));
+  EXPECT_EQ(EngineError(), 1000);
+}
+
+TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
+  struct Case {
+    const char* what;
+    std::function<void(RecordFile&)> run;
+    uint16_t code;
+    int32_t slot;
+  };
+  std::vector<uint8_t> buffer(16);
+  const Case cases[] = {
+      {"read past the end", [&](RecordFile& f) { GetRec(f, SlotCount(f), buffer.data()); }, 100, 4},
+      {"short write", [&](RecordFile& f) {
+         platform::FailNthWriteForTests(1);
+         int32_t n = 0;
+         AddRec(f, n, buffer.data());
+       }, 101, 4},
+      {"I/O error on read", [&](RecordFile& f) {
+         platform::FailNthReadForTests(1, 5);
+         GetRec(f, 2, buffer.data());
+       }, 5, 2},
+      {"closed file", [&](RecordFile& f) {
+         platform::FileClose(f.Handle);
+         GetRec(f, 1, buffer.data());
+       }, 103, 1},
+  };
+  for (const Case& c : cases) {
+    InitEngine();
+    RecordFile f = MadeWith("D.TBF", 16, 3);
+    EXPECT_TRUE(EndsTheProgram([&] { c.run(f); })) << c.what;
+    EXPECT_EQ(EngineError(), c.code) << c.what;
+    const std::string report = ReadRaw("VARNIX.ERR");
+    EXPECT_NE(report.find("File: " + Path("D.TBF") + "\r\nRecord: " + std::to_string(c.slot) + "\r\n"),
+              std::string::npos)
+        << c.what << "\n" << report;
+    platform::ClearFileFaultsForTests();
+    platform::FileClose(f.Handle);
+  }
+}
+
+}  // namespace

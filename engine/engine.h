@@ -1,0 +1,186 @@
+// The keyed-file engine: data files of fixed-size records with a free chain of
+// deleted slots, and B-tree index files of order 16 whose pages pass through one
+// cache of 27 buffers shared by all open indexes. File formats are in
+// docs/file-formats.md; every byte of them is fixed.
+//
+// Soft failures (a file that cannot be opened, a key not found, a key already
+// present) are reported through EngineOk() right after the call; everything else
+// is a fatal error that writes VARNIX.ERR, shows its box and ends the program.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the file formats are little-endian and records are stored as they lie in memory");
+
+inline constexpr int MaxDataRecSize = 234;
+inline constexpr int MinDataRecSize = 14;
+inline constexpr int MaxKeyLen = 25;
+inline constexpr int PageItems = 32;      // most items in a page
+inline constexpr int MinPageItems = 16;   // the order: fewest items in a page other than the root
+inline constexpr int PageBufferCount = 27;
+inline constexpr int MaxPathDepth = 4;
+inline constexpr int MaxFileNameLen = 80;
+
+// The slot number of a record in its data file; slot 0 is the header.
+using DataRef = int32_t;
+
+// Slot 0 of every data and index file, as held in memory.
+struct FileHeader {
+  int32_t FirstFree = -1;
+  int32_t FreeCount = 0;
+  int32_t RootPage = 0;
+  uint16_t RecordLength = 0;
+};
+inline constexpr int FileHeaderSize = 14;
+
+// An open data file (or, inside a KeyIndex, the slot layer of an index file).
+struct RecordFile {
+  platform::File Handle;
+  std::string Name;  // as passed to MakeFile / OpenFile, at most 80 characters
+  FileHeader Header;
+  int32_t Slots = 0;  // slot count, slot 0 included
+};
+
+struct PathStep {
+  int32_t Page = 0;
+  int32_t Item = 0;
+};
+
+// An open index file.
+struct KeyIndex {
+  RecordFile File;
+  bool Duplicates = false;
+  uint8_t KeyLen = 0;
+  int32_t Root = 0;   // the live root while open
+  int32_t Depth = 0;  // current position: 0 means no current key
+  std::array<PathStep, MaxPathDepth + 1> Path;  // steps 1..Depth
+};
+
+// ---- Engine state ----------------------------------------------------------
+
+using CleanupProc = void (*)();
+
+#pragma pack(push, 1)
+// An item in working form: every item takes MaxKeyLen + 9 bytes whatever K is.
+struct IndexItem {
+  int32_t DataRef;
+  int32_t RightChild;
+  uint8_t KeyLen;
+  char Key[MaxKeyLen];
+  std::string_view KeyText() const { return std::string_view(Key, KeyLen); }
+};
+// A page in working form.
+struct IndexPage {
+  uint8_t Count;
+  int32_t LeftChild;
+  IndexItem Items[PageItems];
+  // Items are numbered from 1.
+  IndexItem& Item(int i) { return Items[i - 1]; }
+  const IndexItem& Item(int i) const { return Items[i - 1]; }
+};
+#pragma pack(pop)
+static_assert(sizeof(IndexItem) == MaxKeyLen + 9);
+static_assert(sizeof(IndexPage) == 5 + PageItems * (MaxKeyLen + 9));
+
+struct PageBuffer {
+  IndexPage Page;
+  KeyIndex* Owner = nullptr;
+  int32_t PageNo = 0;
+  bool Dirty = false;
+};
+
+// Everything the engine keeps between calls, in one place.
+struct EngineState {
+  bool EngineOk = true;
+  uint16_t EngineError = 0;
+  // Operation names for the fatal-error report.
+  std::string OuterOp, InnerOp;
+  int OpDepth = 0;
+  CleanupProc FatalCleanup = nullptr;
+  bool InFatalCleanup = false;
+  // The page cache: buffers 1..27 (index 0 unused) and their use order,
+  // least recently used first.
+  std::vector<PageBuffer> Buffers;
+  std::vector<int> PageOrder;
+  std::vector<uint8_t> ScratchBuffer;
+};
+
+EngineState& Engine();
+inline bool EngineOk() { return Engine().EngineOk; }
+inline uint16_t EngineError() { return Engine().EngineError; }
+
+// Start-up: flags cleared, cache and scratch buffer allocated (fatal 1005 when
+// memory is short), no clean-up registered.
+void InitEngine();
+void SetFatalCleanup(CleanupProc proc);
+
+// ---- Data files ------------------------------------------------------------
+
+void MakeFile(RecordFile& f, std::string_view name, int recLen);
+void OpenFile(RecordFile& f, std::string_view name, int recLen);
+void CloseFile(RecordFile& f);
+void FlushFile(RecordFile& f);
+void GetRec(RecordFile& f, int32_t n, void* buffer);
+void PutRec(RecordFile& f, int32_t n, const void* buffer);
+void AddRec(RecordFile& f, int32_t& n, const void* buffer);
+void DeleteRec(RecordFile& f, int32_t n);
+void NewSlot(RecordFile& f, int32_t& n);
+int32_t SlotCount(const RecordFile& f);
+int32_t UsedRecCount(const RecordFile& f);
+
+// ---- Index files and the page cache ---------------------------------------
+
+void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates);
+void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates);
+void CloseIndex(KeyIndex& idx);
+
+PageBuffer& FetchPage(KeyIndex& idx, int32_t page);
+PageBuffer& AllocPage(KeyIndex& idx);
+void MarkPageDirty(PageBuffer& buffer);
+void ReleasePage(PageBuffer& buffer);
+
+// The disk form of a page packs each item to K + 9 bytes; both work in place.
+void PackPage(PageBuffer& buffer, int keyLen);
+void UnpackPage(PageBuffer& buffer, int keyLen);
+
+// ---- Search and navigation -------------------------------------------------
+
+// Keys are cut to the index's K by every operation that takes one; the caller's
+// variable is cut in place.
+int CompareItems(std::string_view key1, std::string_view key2, DataRef ref1, DataRef ref2,
+                 bool duplicates);
+void LocateKey(KeyIndex& idx, std::string& key, DataRef& dataRef);
+void SearchKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
+void NextKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
+void PrevKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
+void RewindIndex(KeyIndex& idx);
+
+// ---- Insertion and deletion --------------------------------------------------
+
+void AddKey(KeyIndex& idx, DataRef dataRef, std::string& key);
+void DeleteKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
+
+// ---- Fatal errors ------------------------------------------------------------
+
+void EnterOp(std::string_view name);
+void LeaveOp();
+// Fatal when EngineError is set: the report names the file and the slot.
+void CheckIo(const RecordFile& f, int32_t slot);
+[[noreturn]] void FatalError(std::string_view fileName, int32_t slot);
+std::string EngineErrorText(uint16_t code);
+
+// ---- Integrity checks --------------------------------------------------------
+
+// What is wrong with an open index (every tree invariant, the free chain, the
+// page count) or a data file's free chain; empty when nothing is. They read past
+// the cache's order and never write, so calling them changes nothing.
+std::vector<std::string> CheckIndex(KeyIndex& idx);
+std::vector<std::string> CheckDataFile(RecordFile& f);
