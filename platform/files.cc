@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,24 @@ int FileReplace(std::string_view from, std::string_view to) {
   int code = PathErrorCode(fromPath, errno);
   if (code == ioerr::kFileNotFound && !FolderExists(toPath)) return ioerr::kPathNotFound;
   return code;
+}
+
+int LockFolder(std::string_view folder, FolderLock& lock) {
+  UnlockFolder(lock);
+  const std::string path = folder.empty() ? "." : NativePath(folder);
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathErrorCode(path + "/.", errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return ioerr::kAccessDenied;
+  }
+  lock.fd = fd;
+  return ioerr::kNone;
+}
+
+void UnlockFolder(FolderLock& lock) {
+  if (lock.fd >= 0) close(lock.fd);
+  lock.fd = -1;
 }
 
 int ErrorCodeFromErrno(int err, int otherwise) {

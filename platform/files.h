@@ -63,6 +63,17 @@ int FileDelete(std::string_view name);
 // Renames `from` over `to`, replacing it in one step.
 int FileReplace(std::string_view from, std::string_view to);
 
+// An advisory lock on a folder, held while a program has the database files in
+// it open, so that two programs never change one database at once. The system
+// drops it when the process ends.
+struct FolderLock {
+  int fd = -1;
+};
+// 0 when taken; kAccessDenied when another program holds it; another code when
+// the folder cannot be opened.
+int LockFolder(std::string_view folder, FolderLock& lock);
+void UnlockFolder(FolderLock& lock);
+
 // Maps an errno value to the codes above. `otherwise` is the code for a failure
 // whose cause has no code of its own (a full disk, an I/O error): the read fault
 // for a read, the write fault for a write or commit.

@@ -296,3 +296,19 @@ TEST_F(FilesTest, ClearingDisarmsBothSeams) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(FilesTest, AFolderIsLockedByOneHolderAtATime) {
+  FolderLock first, second;
+  ASSERT_EQ(LockFolder(Folder(), first), ioerr::kNone);
+  EXPECT_EQ(LockFolder(Folder(), second), ioerr::kAccessDenied);
+  UnlockFolder(first);
+  EXPECT_EQ(LockFolder(Folder(), second), ioerr::kNone);
+  UnlockFolder(second);
+  EXPECT_EQ(LockFolder(Path("NOWHERE"), first), ioerr::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace platform

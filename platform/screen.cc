@@ -60,17 +60,25 @@ void PutChar(uint8_t ch) {
     return;
   }
   At(g_screen.cursorCol, g_screen.cursorRow) = Cell{ch, g_screen.attr};
-  if (++g_screen.cursorCol > w.x2) {
-    g_screen.cursorCol = w.x1;
-    if (++g_screen.cursorRow > w.y2) {
-      g_screen.cursorRow = w.y2;
-      ScrollWindowUp();
-    }
-  }
+  if (++g_screen.cursorCol > w.x2) NewLine();
 }
 
 void PutText(std::string_view text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
+}
+
+void NewLine() {
+  const Rect& w = g_screen.window;
+  g_screen.cursorCol = w.x1;
+  if (++g_screen.cursorRow > w.y2) {
+    g_screen.cursorRow = w.y2;
+    ScrollWindowUp();
+  }
+}
+
+void PutLine(std::string_view text) {
+  PutText(text);
+  NewLine();
 }
 
 void ClearWindow() {

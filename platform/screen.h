@@ -59,6 +59,11 @@ int WhereY();
 void PutChar(uint8_t ch);
 void PutText(std::string_view text);
 
+// Ends the line: the cursor goes to the first column of the next row, scrolling
+// the window at its bottom. PutLine writes the text, then ends the line.
+void NewLine();
+void PutLine(std::string_view text);
+
 // Clears the window (cursor to its top-left) / from the cursor to the row's end.
 void ClearWindow();
 void ClearToEndOfRow();

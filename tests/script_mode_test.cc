@@ -11,11 +11,10 @@ using testing_support::Keys;
 using testing_support::RunProgram;
 using testing_support::ScratchFolder;
 
-const char* g_probe = nullptr;
 
 TEST(ScriptModeTest, EndOfInputEndsInOrderAndPrintsTheLastScreen) {
   ScratchFolder folder;
-  const auto run = RunProgram(g_probe, folder.path(), Keys("PgDn"));
+  const auto run = RunProgram(PROBE_PATH, folder.path(), Keys("PgDn"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("╔═"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("key 0 81"), std::string::npos) << run.output;
@@ -25,19 +24,9 @@ TEST(ScriptModeTest, EndOfInputEndsInOrderAndPrintsTheLastScreen) {
 
 TEST(ScriptModeTest, NoInputAtAllStillEndsWithTheScreen) {
   ScratchFolder folder;
-  const auto run = RunProgram(g_probe, folder.path(), "");
+  const auto run = RunProgram(PROBE_PATH, folder.path(), "");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("╔═"), std::string::npos) << run.output;
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s PROBE\n", argv[0]);
-    return 2;
-  }
-  g_probe = argv[1];
-  return RUN_ALL_TESTS();
-}

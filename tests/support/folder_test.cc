@@ -1,10 +1,19 @@
 // Raw file access for FolderTest.
 #include "tests/support/folder_test.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/lifecycle.h"
+#include "platform/screen.h"
+#include "platform/system.h"
 
 namespace testing_support {
 
@@ -23,6 +32,23 @@ std::vector<std::string> FolderTest::FolderNames() const {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void InProcessRunTest::SetUp() {
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  previousFolder_ = cwd;
+  ASSERT_EQ(chdir(Folder().c_str()), 0);
+  platform::ThrowOnEndForTests(true);
+  platform::ResetLifecycle();
+  platform::ResetScreen();
+  platform::UseScriptInput("");
+}
+
+void InProcessRunTest::TearDown() {
+  platform::ClearFileFaultsForTests();
+  platform::SetLargestFreeBlockForTests(0);
+  ASSERT_EQ(chdir(previousFolder_.c_str()), 0);
 }
 
 }  // namespace testing_support

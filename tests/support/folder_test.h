@@ -27,4 +27,16 @@ class FolderTest : public ::testing::Test {
   ScratchFolder folder_;
 };
 
+// A scratch folder that is also the current folder, a blank screen, keys from an
+// empty script, and the end of a run thrown instead of exiting, so that code
+// which ends the program can be run and watched in the test's own process.
+class InProcessRunTest : public FolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::string previousFolder_;
+};
+
 }  // namespace testing_support

@@ -1,0 +1,182 @@
+// Opening, rebuilding and closing the main database.
+#include "common/database.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "common/frame.h"
+#include "common/settings.h"
+#include "platform/screen.h"
+
+namespace {
+
+struct DataFileSpec {
+  RecordFile& file;
+  const char* name;
+  int length;
+};
+
+struct IndexSpec {
+  KeyIndex& index;
+  const char* name;
+  int keyLength;
+};
+
+std::vector<DataFileSpec> DataFiles(Database& db) {
+  return {{db.MailFile, MailFileName, FamilyRecordLength},
+          {db.MemberFile, MemberFileName, MemberRecordLength},
+          {db.ExtraFile, ExtraFileName, ExtraRecordLength}};
+}
+
+std::vector<IndexSpec> Indexes(Database& db) {
+  return {{db.NameIndex, NameIndexName, NameKeyLength},
+          {db.MemberIndex, MemberIndexName, MemberKeyLength},
+          {db.ExtraIndex, ExtraIndexName, ExtraKeyLength}};
+}
+
+// The first data file that cannot be opened, or none.
+const char* OpenDataFiles(Database& db) {
+  for (const DataFileSpec& spec : DataFiles(db)) {
+    OpenFile(spec.file, DatabaseFile(spec.name), spec.length);
+    if (!EngineOk()) return spec.name;
+  }
+  return nullptr;
+}
+
+bool OpenIndexes(Database& db) {
+  for (const IndexSpec& spec : Indexes(db)) {
+    OpenIndex(spec.index, DatabaseFile(spec.name), spec.keyLength, false);
+    if (!EngineOk()) return false;
+  }
+  return true;
+}
+
+// Data files still open when a later one failed are closed again, so that the
+// flags describe exactly what is open.
+void CloseOpenedDataFiles(Database& db) {
+  for (const DataFileSpec& spec : DataFiles(db))
+    if (spec.file.Handle.IsOpen()) CloseFile(spec.file);
+}
+
+void CloseOpenedIndexes(Database& db) {
+  for (const IndexSpec& spec : Indexes(db))
+    if (spec.index.File.Handle.IsOpen()) CloseIndex(spec.index);
+}
+
+}  // namespace
+
+Database& Db() {
+  static Database db;
+  return db;
+}
+
+std::string DatabaseFile(std::string_view bareName) {
+  return FolderPrefix("DatabasePath", Settings().DatabasePath) + std::string(bareName);
+}
+
+void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder) {
+  const int code = platform::LockFolder(folder, lock);
+  if (code == platform::ioerr::kAccessDenied) {
+    std::error_code ignored;
+    std::string shown =
+        std::filesystem::absolute(folder.empty() ? "." : std::string(folder), ignored).lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    StopWithMessage("The database folder is in use by another program; nothing was changed.\n" + shown);
+  }
+  // A folder that cannot be opened is told by the file that then cannot be found.
+}
+
+void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
+  platform::PutLine(std::string("Database file flag is ") + (dataFilesOpen ? "TRUE" : "FALSE") +
+                    "    Index file flag is " + (indexFilesOpen ? "TRUE" : "FALSE"));
+}
+
+void OpenDatabase() {
+  Database& db = Db();
+  const std::string folder = FolderPrefix("DatabasePath", Settings().DatabasePath);
+  LockDatabaseFolder(db.Lock, std::filesystem::path(folder.empty() ? "./" : folder).parent_path().string());
+  const char* missing = OpenDataFiles(db);
+  db.DataFilesOpen = missing == nullptr;
+  db.IndexFilesOpen = OpenIndexes(db);
+  WriteFlagsLine(db.DataFilesOpen, db.IndexFilesOpen);
+  if (!db.DataFilesOpen) {
+    CloseOpenedDataFiles(db);
+    CloseOpenedIndexes(db);
+    db.IndexFilesOpen = false;
+    platform::PutLine("Missing " + DatabaseFile(missing) + ": the database files are made by tessload.");
+    return;
+  }
+  if (!db.IndexFilesOpen) {
+    CloseOpenedIndexes(db);
+    RebuildIndexes();
+  }
+}
+
+bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, bool duplicates,
+                  RecordFile& data, bool dataOpen, const RecordKey& key) {
+  MakeIndex(index, indexName, keyLength, duplicates);
+  std::vector<uint8_t> record(MaxDataRecSize);
+  const int32_t last = dataOpen ? SlotCount(data) - 1 : 0;
+  for (int32_t slot = 1; slot <= last; ++slot) {
+    GetRec(data, slot, record.data());
+    int32_t status = 0;
+    std::memcpy(&status, record.data(), sizeof status);
+    if (status != 0) continue;
+    std::string k = key(record.data());
+    AddKey(index, slot, k);  // a key already present is skipped
+  }
+  CloseIndex(index);
+  OpenIndex(index, indexName, keyLength, duplicates);
+  return EngineOk();
+}
+
+void RebuildIndexes() {
+  Database& db = Db();
+  db.IndexFilesOpen = true;
+  platform::PutLine("Creating New Main index files.");
+  platform::PutLine("");
+  const auto family = [](const void* r) { return FamilyKey(*static_cast<const FamilyRecord*>(r)); };
+  const auto member = [](const void* r) {
+    const auto& m = *static_cast<const MemberRecord*>(r);
+    return MemberKey(m.MailNumber, m.MemberSeq);
+  };
+  const auto extra = [](const void* r) {
+    const auto& x = *static_cast<const MemberExtraRecord*>(r);
+    return ExtraKey(x.PersonId, x.ExtraSlot);
+  };
+  const struct {
+    const char* line;
+    KeyIndex& index;
+    const char* name;
+    int keyLength;
+    RecordFile& data;
+    RecordKey key;
+  } steps[] = {
+      {"Creating Family Alpha Last name index.", db.NameIndex, NameIndexName, NameKeyLength, db.MailFile, family},
+      {"Creating Family link to Members index.", db.MemberIndex, MemberIndexName, MemberKeyLength, db.MemberFile, member},
+      {"Creating Member link to extra records index.", db.ExtraIndex, ExtraIndexName, ExtraKeyLength, db.ExtraFile, extra},
+  };
+  for (const auto& step : steps) {
+    platform::PutLine(step.line);
+    if (!RebuildIndex(step.index, DatabaseFile(step.name), step.keyLength, false, step.data,
+                      db.DataFilesOpen, step.key))
+      db.IndexFilesOpen = false;
+  }
+}
+
+void CloseDatabase() {
+  Database& db = Db();
+  if (db.DataFilesOpen) {
+    CloseFile(db.MailFile);
+    CloseFile(db.MemberFile);
+    CloseFile(db.ExtraFile);
+  }
+  if (db.IndexFilesOpen) {
+    CloseIndex(db.NameIndex);
+    CloseIndex(db.MemberIndex);
+    CloseIndex(db.ExtraIndex);
+  }
+  db.DataFilesOpen = false;
+  db.IndexFilesOpen = false;
+  platform::UnlockFolder(db.Lock);
+}

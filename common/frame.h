@@ -1,0 +1,33 @@
+// The frame every program runs in: start-up of the console, the kit and the
+// engine, one clean-up for every way a run can end (menu, fatal engine error, end
+// of scripted input, hangup), and the clear message that ends a run when a file
+// the program needs cannot be read or written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/lifecycle.h"
+
+// Whether the program writes CHIDENT.DAT back at the end of a run when a number
+// was handed out (all but the history browser do).
+enum class SettingsWriteBack { WhenChanged, Never };
+
+// Console, kit and engine start-up; the end-of-run clean-up registered both as the
+// engine's fatal clean-up and for the end of input and signals.
+void StartProgram(SettingsWriteBack writeBack);
+
+// The program's own clean-up, run once at the end instead of the database's (the
+// text import removes its unfinished files).
+void SetEndOfRunProc(platform::CleanupProc proc);
+
+// The orderly end: settings written back when a number moved, database closed,
+// every window closed, the last screen left in front of the user, exit code 0.
+[[noreturn]] void ShutDown();
+
+// Ends the run with a message (lines split at '\n') on its own lines of the plain screen, after the
+// clean-up (so the database is closed); exit code 0.
+[[noreturn]] void StopWithMessage(std::string_view message);
+
+// "Cannot read CHIDENT.DAT: File not found (error 2)." and the like.
+std::string FileErrorMessage(std::string_view action, std::string_view fileName, int code);

@@ -1,0 +1,206 @@
+// The three record layouts, byte for byte as they lie in the data files, and the
+// keys of the main and history indexes built from them. Every record begins with
+// a 4-byte Status that is 0 in a live record; texts are length-prefixed with a
+// fixed capacity; numbers are little-endian.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/kit.h"
+
+#pragma pack(push, 1)
+
+// A text of capacity N: one length byte, then N character bytes of which only
+// the first `Len` mean anything.
+template <int N>
+struct PText {
+  uint8_t Len;
+  char Chars[N];
+
+  static constexpr int Capacity = N;
+  std::string_view View() const { return std::string_view(Chars, std::min<int>(Len, N)); }
+  std::string Str() const { return std::string(View()); }
+  // Stores the text cut to the capacity; the bytes after it are left as they are.
+  void Set(std::string_view text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), N);
+    std::memcpy(Chars, text.data(), length);
+    Len = static_cast<uint8_t>(length);
+  }
+  bool Empty() const { return Len == 0; }
+};
+
+struct FamilyRecord {
+  int32_t Status;
+  int16_t MailNumber;
+  PText<2> Category;
+  PText<25> LastName;
+  PText<20> FirstName;
+  PText<10> Title;
+  PText<30> Address;
+  PText<20> City;
+  PText<2> State;
+  PText<10> Zip;
+  PText<2> Special1;
+  PText<2> Special2;
+  PText<2> Special3;
+  PackedDate DateRegistered;
+  PText<1> AndFamily;
+  PText<1> Mailout;
+  PText<14> HomePhone;
+  PText<1> Publish;
+  PText<4> VisitArea;
+  PText<1> MaritalCode;
+  PText<30> Note;
+  PText<3> WhoVisits;
+};
+
+struct MemberRecord {
+  int32_t Status;
+  int16_t MailNumber;
+  int16_t MemberSeq;
+  PText<2> MemberStatus;
+  PText<25> LastName;
+  PText<20> FirstName;
+  PText<20> MiddleName;
+  PText<10> Title;
+  PText<1> Relationship;
+  PText<1> Sex;
+  PText<20> WorkPhone;
+  PText<1> Adult;
+  PText<30> Occupation;
+  PText<30> EmployedAt;
+  PText<2> SpecialNeeds1;
+  PText<2> SpecialNeeds2;
+  PText<2> SpecialNeeds3;
+  PText<2> SpecialNeeds4;
+  PText<2> SpecialNeeds5;
+  PackedDate BirthDate;
+  PackedDate MarriedDate;
+  PackedDate MemberSince;
+  PackedDate ConfirmedDate;
+  PackedDate BaptizedDate;
+  PackedDate DeathDate;
+  PackedDate BurialDate;
+  PackedDate ChangeDate;
+  int16_t EnvelopeNumber;
+  int16_t PersonId;
+  int16_t FatherId;
+  int16_t MotherId;
+};
+
+struct MemberExtraRecord {
+  int32_t Status;
+  int16_t PersonId;
+  int16_t ExtraSlot;
+  PText<60> Text;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(FamilyRecord) == 209);
+static_assert(offsetof(FamilyRecord, MailNumber) == 4);
+static_assert(offsetof(FamilyRecord, Category) == 6);
+static_assert(offsetof(FamilyRecord, LastName) == 9);
+static_assert(offsetof(FamilyRecord, FirstName) == 35);
+static_assert(offsetof(FamilyRecord, Title) == 56);
+static_assert(offsetof(FamilyRecord, Address) == 67);
+static_assert(offsetof(FamilyRecord, City) == 98);
+static_assert(offsetof(FamilyRecord, State) == 119);
+static_assert(offsetof(FamilyRecord, Zip) == 122);
+static_assert(offsetof(FamilyRecord, Special1) == 133);
+static_assert(offsetof(FamilyRecord, Special2) == 136);
+static_assert(offsetof(FamilyRecord, Special3) == 139);
+static_assert(offsetof(FamilyRecord, DateRegistered) == 142);
+static_assert(offsetof(FamilyRecord, AndFamily) == 146);
+static_assert(offsetof(FamilyRecord, Mailout) == 148);
+static_assert(offsetof(FamilyRecord, HomePhone) == 150);
+static_assert(offsetof(FamilyRecord, Publish) == 165);
+static_assert(offsetof(FamilyRecord, VisitArea) == 167);
+static_assert(offsetof(FamilyRecord, MaritalCode) == 172);
+static_assert(offsetof(FamilyRecord, Note) == 174);
+static_assert(offsetof(FamilyRecord, WhoVisits) == 205);
+
+static_assert(sizeof(MemberRecord) == 234);
+static_assert(offsetof(MemberRecord, MailNumber) == 4);
+static_assert(offsetof(MemberRecord, MemberSeq) == 6);
+static_assert(offsetof(MemberRecord, MemberStatus) == 8);
+static_assert(offsetof(MemberRecord, LastName) == 11);
+static_assert(offsetof(MemberRecord, FirstName) == 37);
+static_assert(offsetof(MemberRecord, MiddleName) == 58);
+static_assert(offsetof(MemberRecord, Title) == 79);
+static_assert(offsetof(MemberRecord, Relationship) == 90);
+static_assert(offsetof(MemberRecord, Sex) == 92);
+static_assert(offsetof(MemberRecord, WorkPhone) == 94);
+static_assert(offsetof(MemberRecord, Adult) == 115);
+static_assert(offsetof(MemberRecord, Occupation) == 117);
+static_assert(offsetof(MemberRecord, EmployedAt) == 148);
+static_assert(offsetof(MemberRecord, SpecialNeeds1) == 179);
+static_assert(offsetof(MemberRecord, SpecialNeeds5) == 191);
+static_assert(offsetof(MemberRecord, BirthDate) == 194);
+static_assert(offsetof(MemberRecord, MarriedDate) == 198);
+static_assert(offsetof(MemberRecord, MemberSince) == 202);
+static_assert(offsetof(MemberRecord, ConfirmedDate) == 206);
+static_assert(offsetof(MemberRecord, BaptizedDate) == 210);
+static_assert(offsetof(MemberRecord, DeathDate) == 214);
+static_assert(offsetof(MemberRecord, BurialDate) == 218);
+static_assert(offsetof(MemberRecord, ChangeDate) == 222);
+static_assert(offsetof(MemberRecord, EnvelopeNumber) == 226);
+static_assert(offsetof(MemberRecord, PersonId) == 228);
+static_assert(offsetof(MemberRecord, FatherId) == 230);
+static_assert(offsetof(MemberRecord, MotherId) == 232);
+
+static_assert(sizeof(MemberExtraRecord) == 69);
+static_assert(offsetof(MemberExtraRecord, PersonId) == 4);
+static_assert(offsetof(MemberExtraRecord, ExtraSlot) == 6);
+static_assert(offsetof(MemberExtraRecord, Text) == 8);
+
+// ---- Files -------------------------------------------------------------------
+
+inline constexpr int FamilyRecordLength = sizeof(FamilyRecord);
+inline constexpr int MemberRecordLength = sizeof(MemberRecord);
+inline constexpr int ExtraRecordLength = sizeof(MemberExtraRecord);
+
+inline constexpr const char* MailFileName = "MAIL.TBF";
+inline constexpr const char* MemberFileName = "MEMBERS.TBF";
+inline constexpr const char* ExtraFileName = "MEMBEXT.TBF";
+inline constexpr const char* NameIndexName = "MAILNAM.IDX";
+inline constexpr const char* MemberIndexName = "MEMBIDX.IDX";
+inline constexpr const char* ExtraIndexName = "MEMBX.IDX";
+inline constexpr const char* HistoryFileName = "MEMBHIST.TBF";
+inline constexpr const char* HistoryExtraFileName = "MEMXHIST.TBF";
+inline constexpr const char* HistoryIndexName = "MEMBHIST.IDX";
+inline constexpr const char* HistoryExtraIndexName = "MEMXHIST.IDX";
+
+inline constexpr int NameKeyLength = 17;
+inline constexpr int MemberKeyLength = 10;
+inline constexpr int ExtraKeyLength = 6;
+inline constexpr int HistoryKeyLength = 17;
+
+inline constexpr int ExtraSlots = 14;
+
+// ---- Keys --------------------------------------------------------------------
+
+// The 13-character name part of a family's name key: last name to 10, first
+// name to 3, in capitals.
+std::string FamilyNameKey(const FamilyRecord& family);
+
+// The key a family is stored under in MAILNAM.IDX, by the editor and by the
+// rebuild alike: the name part followed by the mail number's code, which is not
+// raised to capitals, so two families of one name part are both reachable.
+std::string FamilyKey(const FamilyRecord& family);
+
+// MEMBIDX.IDX: mail number and member number.
+std::string MemberKey(int16_t mailNumber, int16_t memberSeq);
+// MEMBX.IDX and MEMXHIST.IDX: person number and extra slot.
+std::string ExtraKey(int16_t personId, int16_t extraSlot);
+// MEMBHIST.IDX: the person's name part, duplicates allowed.
+std::string HistoryKey(const MemberRecord& member);
+
+// A record the user marked for deletion: its name (or text) is empty or begins
+// with *DELETE*.
+bool IsDeletionMark(std::string_view nameOrText);

@@ -1,0 +1,99 @@
+// Reading and writing CHIDENT.DAT, and the three number counters.
+#include "common/settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "common/frame.h"
+#include "console/kit.h"
+#include "platform/files.h"
+#include "platform/textfile.h"
+
+namespace {
+
+constexpr int kLines = 24;
+constexpr int kMaxNumber = 9999;
+constexpr int kFKeyWidth = 255;
+
+// An optional minus sign and digits, blanks around them allowed.
+bool ParseSettingNumber(std::string_view text, int16_t& value) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (number < std::numeric_limits<int16_t>::min() || number > std::numeric_limits<int16_t>::max())
+    return false;
+  value = static_cast<int16_t>(number);
+  return true;
+}
+
+int16_t Advance(int16_t& counter) {
+  counter = counter >= kMaxNumber ? 1 : static_cast<int16_t>(counter + 1);
+  Settings().SettingsChanged = true;
+  return counter;
+}
+
+}  // namespace
+
+ChurchSettings& Settings() {
+  static ChurchSettings settings;
+  return settings;
+}
+
+void ReadSettings() {
+  platform::TextReader in;
+  if (const int code = in.Open(SettingsFileName); code != 0)
+    StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
+  std::string lines[kLines];
+  for (std::string& line : lines) line = in.ReadLine();
+  in.Close();
+
+  ChurchSettings& s = Settings();
+  int16_t* numbers[] = {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber};
+  for (int i = 0; i < 3; ++i) {
+    if (!ParseSettingNumber(lines[i], *numbers[i])) {
+      StopWithMessage(std::string(SettingsFileName) + ", line " + std::to_string(i + 1) +
+                      ": \"" + lines[i].substr(0, 20) + "\" is not a number (error 106).");
+    }
+  }
+  s.AssignEnvelopes = lines[3].substr(0, 6) == "true";
+  const std::pair<std::string*, std::size_t> texts[] = {
+      {&s.AssignHow, 3},       {&s.ReportPath, 64},     {&s.DatabasePath, 64},
+      {&s.ChurchName, 30},     {&s.ChurchAddress, 30},  {&s.ChurchCityState, 30},
+      {&s.DefaultCity, 20},    {&s.DefaultState, 2},    {&s.DefaultZip, 10},
+      {&s.DefaultTelephone, 14}};
+  for (int i = 0; i < 10; ++i) *texts[i].first = lines[4 + i].substr(0, texts[i].second);
+  for (int n = 1; n <= 10; ++n) Kit().FKeyText[n] = lines[13 + n].substr(0, kFKeyWidth);
+  s.SettingsChanged = false;
+}
+
+int WriteSettings() {
+  const ChurchSettings& s = Settings();
+  platform::TextWriter out;
+  out.Create(SettingsFileName, /*replaceWhole=*/true);
+  out.WriteLine(std::to_string(s.LastMailNumber));
+  out.WriteLine(std::to_string(s.LastPersonNumber));
+  out.WriteLine(std::to_string(s.LastEnvelopeNumber));
+  out.WriteLine(s.AssignEnvelopes ? "true" : "false");
+  for (const std::string* text : {&s.AssignHow, &s.ReportPath, &s.DatabasePath, &s.ChurchName,
+                                  &s.ChurchAddress, &s.ChurchCityState, &s.DefaultCity,
+                                  &s.DefaultState, &s.DefaultZip, &s.DefaultTelephone})
+    out.WriteLine(*text);
+  for (int n = 1; n <= 10; ++n) out.WriteLine(Kit().FKeyText[n]);
+  return out.Close();
+}
+
+int16_t NextMailNumber() { return Advance(Settings().LastMailNumber); }
+int16_t NextPersonNumber() { return Advance(Settings().LastPersonNumber); }
+int16_t NextEnvelopeNumber() { return Advance(Settings().LastEnvelopeNumber); }
+
+std::string FolderPrefix(std::string_view settingName, std::string_view value) {
+  if (value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':') {
+    StopWithMessage("The setting " + std::string(settingName) + " (" + std::string(value) +
+                    ") names a drive; set it to a folder.");
+  }
+  return platform::NativePath(value);
+}

@@ -1,0 +1,50 @@
+// The settings file CHIDENT.DAT in the current folder: 24 lines, the meaning of a
+// line being its position. Held in one ChurchSettings for the run; the number
+// counters advance in memory and the file is written back at the end of the run
+// only when one moved. The ten function-key texts live in the kit's FKeyText.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* SettingsFileName = "CHIDENT.DAT";
+
+struct ChurchSettings {
+  int16_t LastMailNumber = 0;
+  int16_t LastPersonNumber = 0;
+  int16_t LastEnvelopeNumber = 0;
+  bool AssignEnvelopes = false;
+  std::string AssignHow;        // "man" or "seq", up to 3
+  std::string ReportPath;       // up to 64
+  std::string DatabasePath;     // up to 64
+  std::string ChurchName;       // up to 30
+  std::string ChurchAddress;    // up to 30
+  std::string ChurchCityState;  // up to 30
+  std::string DefaultCity;      // up to 20
+  std::string DefaultState;     // up to 2
+  std::string DefaultZip;       // up to 10
+  std::string DefaultTelephone; // up to 14
+  bool SettingsChanged = false;  // a counter moved; never written to the file
+};
+
+ChurchSettings& Settings();
+
+// Reads CHIDENT.DAT; a file that is missing or has a number line that is not a
+// number ends the run with a message naming the file and the line.
+void ReadSettings();
+
+// Writes CHIDENT.DAT anew through a temporary file, so a failed write leaves the
+// old file whole. Returns 0 or the error code.
+int WriteSettings();
+
+// The next number from a counter: 1 to 9999, then 1 again. Each call sets
+// SettingsChanged.
+int16_t NextMailNumber();
+int16_t NextPersonNumber();
+int16_t NextEnvelopeNumber();
+
+// A folder setting as a path prefix for this system: a backslash is a folder
+// separator; a drive prefix ("C:") cannot be honoured and ends the run with a
+// message naming the setting.
+std::string FolderPrefix(std::string_view settingName, std::string_view value);

@@ -1,0 +1,141 @@
+// CHIDENT.DAT: the line rules both ways, the counters, and the failures.
+#include "common/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "console/kit.h"
+#include "platform/files.h"
+#include "platform/lifecycle.h"
+#include "platform/screen.h"
+#include "tests/support/folder_test.h"
+
+namespace {
+
+// The 24 lines joined with CR LF.
+std::string SettingsText(std::vector<std::string> lines) {
+  lines.resize(24);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::vector<std::string> kSample = {
+    "17", "230", "-4", "true", "seq", "REPORTS\\", "", "Grace Fellowship Church",
+    "412 Orchard Street", "Millbrook, OH 45123", "Millbrook", "OH", "45123", "(555) 214-0000",
+    "Millbrook", "", "Baptized at Grace Fellowship"};
+
+class SettingsTest : public testing_support::InProcessRunTest {
+ protected:
+  void SetUp() override {
+    InProcessRunTest::SetUp();
+    Settings() = ChurchSettings{};
+  }
+  // Reads settings that should end the run; the message it left on the screen.
+  std::string StopMessage() {
+    try {
+      ReadSettings();
+    } catch (const platform::ProgramEnded&) {
+      for (int row = platform::kScreenRows; row >= 1; --row) {
+        std::string text = platform::RowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) return text;
+      }
+    }
+    return "(no stop)";
+  }
+};
+
+TEST_F(SettingsTest, ReadingAndWritingBackGivesTheSameFile) {
+  WriteRaw("CHIDENT.DAT", SettingsText(kSample));
+  ReadSettings();
+  const ChurchSettings& s = Settings();
+  EXPECT_EQ(s.LastMailNumber, 17);
+  EXPECT_EQ(s.LastPersonNumber, 230);
+  EXPECT_EQ(s.LastEnvelopeNumber, -4);
+  EXPECT_TRUE(s.AssignEnvelopes);
+  EXPECT_EQ(s.AssignHow, "seq");
+  EXPECT_EQ(s.ReportPath, "REPORTS\\");
+  EXPECT_EQ(s.ChurchCityState, "Millbrook, OH 45123");
+  EXPECT_EQ(Kit().FKeyText[1], "Millbrook");
+  EXPECT_EQ(Kit().FKeyText[3], "Baptized at Grace Fellowship");
+  EXPECT_FALSE(s.SettingsChanged);
+  ASSERT_EQ(WriteSettings(), 0);
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT"), SettingsText(kSample));
+}
+
+TEST_F(SettingsTest, LinesAreTakenByTheirRules) {
+  std::vector<std::string> lines = kSample;
+  lines.resize(24);
+  lines[0] = " 42 ";
+  lines[3] = "True";
+  lines[4] = "SEQUENCE";
+  lines[7] = std::string(40, 'C');
+  lines[23] = std::string(300, 'F');
+  WriteRaw("CHIDENT.DAT", SettingsText(lines));
+  ReadSettings();
+  EXPECT_EQ(Settings().LastMailNumber, 42);
+  EXPECT_FALSE(Settings().AssignEnvelopes);
+  EXPECT_EQ(Settings().AssignHow, "SEQ");
+  EXPECT_EQ(Settings().ChurchName, std::string(30, 'C'));
+  EXPECT_EQ(Kit().FKeyText[10], std::string(255, 'F'));
+  ASSERT_EQ(WriteSettings(), 0);
+  const std::string written = ReadRaw("CHIDENT.DAT");
+  EXPECT_EQ(written.substr(0, 4), "42\r\n");
+  EXPECT_NE(written.find("\r\nfalse\r\nSEQ\r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\n" + std::string(30, 'C') + "\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AFileWithBareLineFeedsReadsTheSame) {
+  std::string text = SettingsText(kSample);
+  std::erase(text, '\r');
+  WriteRaw("CHIDENT.DAT", text);
+  ReadSettings();
+  EXPECT_EQ(Settings().ChurchName, "Grace Fellowship Church");
+}
+
+TEST_F(SettingsTest, CountersRunFromOneToNineThousandNineHundredNinetyNine) {
+  Settings().LastMailNumber = 9999;
+  Settings().LastPersonNumber = 0;
+  Settings().LastEnvelopeNumber = 41;
+  EXPECT_EQ(NextMailNumber(), 1);
+  EXPECT_TRUE(Settings().SettingsChanged);
+  EXPECT_EQ(NextPersonNumber(), 1);
+  EXPECT_EQ(NextEnvelopeNumber(), 42);
+  EXPECT_EQ(NextEnvelopeNumber(), 43);
+  ASSERT_EQ(WriteSettings(), 0);
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT").substr(0, 10), "1\r\n1\r\n43\r\n");
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadEndsTheRunWithAClearMessage) {
+  EXPECT_EQ(StopMessage(), "Cannot read CHIDENT.DAT: File not found (error 2).");
+  EXPECT_TRUE(FolderNames().empty());
+  for (const char* bad : {"abc", "", "12x", "99999"}) {
+    std::vector<std::string> lines = kSample;
+    lines[1] = bad;
+    WriteRaw("CHIDENT.DAT", SettingsText(lines));
+    EXPECT_EQ(StopMessage(), "CHIDENT.DAT, line 2: \"" + std::string(bad) + "\" is not a number (error 106).");
+  }
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+  WriteRaw("CHIDENT.DAT", SettingsText(kSample));
+  ReadSettings();
+  NextMailNumber();
+  platform::FailNthWriteForTests(1);
+  EXPECT_EQ(WriteSettings(), 101);
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT"), SettingsText(kSample));
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"CHIDENT.DAT"});
+}
+
+TEST_F(SettingsTest, FolderSettingsFromAPc) {
+  EXPECT_EQ(FolderPrefix("DatabasePath", "CHURCH\\DATA\\"), "CHURCH/DATA/");
+  EXPECT_EQ(FolderPrefix("DatabasePath", ""), "");
+  EXPECT_THROW(FolderPrefix("ReportPath", "C:\\REPORTS\\"), platform::ProgramEnded);
+  EXPECT_NE(platform::RowText(1).find("ReportPath (C:\\REPORTS\\) names a drive"), std::string::npos)
+      << platform::RowText(1);
+}
+
+}  // namespace

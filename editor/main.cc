@@ -1,0 +1,63 @@
+// TESSMAIN, the membership editor: start-up, the banner with the record counts,
+// the main menu and the orderly end.
+#include "common/banner.h"
+#include "common/database.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "console/kit.h"
+#include "platform/backend.h"
+#include "platform/lineinput.h"
+#include "platform/screen.h"
+
+namespace {
+
+void WriteRecordCounts() {
+  Database& db = Db();
+  WriteLongAt(UsedRecCount(db.MailFile), 6, 44, 8);
+  WriteLongAt(UsedRecCount(db.MemberFile), 6, 44, 9);
+  WriteLongAt(UsedRecCount(db.ExtraFile), 6, 44, 10);
+}
+
+// One character of a typed line; the menu is drawn anew for every one that is
+// not a choice.
+char AskForChoice() {
+  for (;;) {
+    platform::ClearWindow();
+    WriteAt("0 Exit program.", 2, 1);
+    WriteAt("1 Add new Family/Member data.", 2, 2);
+    WriteAt("2 Edit Family/Member data.", 2, 3);
+    WriteAt("3 Search/Display database.", 2, 4);
+    WriteAt("-----------------------------", 1, 5);
+    WriteAt("<- Enter selection.", 4, 6);
+    platform::GotoXY(2, 6);
+    const char choice = static_cast<char>(platform::ReadLineChar());
+    if (choice >= '0' && choice <= '3') return choice;
+  }
+}
+
+void RunMenu() {
+  ShowBanner("TESSMAIN  Church Management Program      Ver. 2.10");
+  WriteAt("Records in the Family Database :", 11, 8);
+  WriteAt("Records in the Member Database :", 11, 9);
+  WriteAt("Records in the Extra Database  :", 11, 10);
+  for (bool exit = false; !exit;) {
+    WriteRecordCounts();
+    bool failed = false;
+    OpenWindow("Main Menu", 22, 14, 60, 21, 7, 0, failed);
+    const char choice = AskForChoice();
+    // Adding (1), editing (2) and searching (3) open their own windows.
+    exit = choice == '0';
+    CloseWindow();
+  }
+}
+
+}  // namespace
+
+int main() {
+  platform::StartConsole();
+  StartProgram(SettingsWriteBack::WhenChanged);
+  ReadSettings();
+  OpenDatabase();
+  if (Db().DataFilesOpen && Db().IndexFilesOpen) RunMenu();
+  ShutDown();
+}

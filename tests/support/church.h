@@ -1,0 +1,37 @@
+// Small fixture churches for whole-program tests: records made in a line, the
+// three data files written through the engine, and a settings file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records.h"
+
+namespace testing_support {
+
+FamilyRecord MakeFamily(int16_t mailNumber, std::string_view lastName, std::string_view firstName);
+MemberRecord MakeMember(int16_t mailNumber, int16_t memberSeq, int16_t personId,
+                        std::string_view lastName, std::string_view firstName);
+MemberExtraRecord MakeExtra(int16_t personId, int16_t extraSlot, std::string_view text);
+
+struct ChurchFiles {
+  std::vector<FamilyRecord> families;
+  std::vector<MemberRecord> members;
+  std::vector<MemberExtraRecord> extras;
+};
+
+// MAIL.TBF, MEMBERS.TBF and MEMBEXT.TBF in `folder`, records in order from slot 1;
+// no index files.
+void WriteDatabase(const std::string& folder, const ChurchFiles& church);
+
+// The lines of a settings file (CR LF ends), counters as given, DatabasePath and
+// ReportPath empty.
+std::string SettingsText(int lastMail, int lastPerson, int lastEnvelope,
+                         std::string_view databasePath = "");
+
+// The keys of an index file in order, read through the engine.
+std::vector<std::string> IndexKeys(const std::string& path, int keyLength, bool duplicates);
+
+}  // namespace testing_support

@@ -1,0 +1,194 @@
+// tessload run as a user runs it, in a scratch folder: its messages (the last
+// screen on standard output), its exit code, and the files it leaves. Whenever a
+// run stops early the old database must be there exactly as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/folder_test.h"
+#include "tests/support/program.h"
+
+namespace {
+
+
+using Lines = std::vector<std::string>;
+
+std::string Right(const std::string& text, std::size_t width) {
+  return std::string(width - text.size(), ' ') + text;
+}
+std::string Left(const std::string& text, std::size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+// Exchange lines as the export writes them, with only the leading fields filled in;
+// the rest of the line is blank, dates included.
+std::string FamilyLine(int mailNumber, const std::string& lastName) {
+  return Left(Right(std::to_string(mailNumber), 5) + "AM" + lastName, 193) + "\r\n";
+}
+std::string MemberLine(int mailNumber, int seq, const std::string& lastName,
+                       const std::string& birthDate = "") {
+  return Left(Right(std::to_string(mailNumber), 5) + Right(std::to_string(seq), 2) + "AM" +
+                  Left(lastName, 25 + 20 + 20 + 10 + 1 + 1 + 20 + 1 + 30 + 30 + 10) +
+                  Left(birthDate, 8),
+              261) +
+         "\r\n";
+}
+std::string ExtraLine(int personId, int slot, const std::string& text) {
+  return Right(std::to_string(personId), 5) + Right(std::to_string(slot), 2) + text + "\r\n";
+}
+
+const char* const kDatabaseFiles[] = {"MAIL.TBF",    "MEMBERS.TBF", "MEMBEXT.TBF",
+                                      "MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"};
+
+class TessloadTest : public testing_support::FolderTest {
+ protected:
+  testing_support::ProgramRun Run() {
+    testing_support::ProgramRun run = testing_support::RunProgram(TESSLOAD_PATH, Folder(), "");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    return run;
+  }
+
+  static Lines LinesOf(const std::string& output) {
+    Lines lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  void WriteTexts() {
+    WriteRaw("MAIL.TXT", FamilyLine(1, "Smith") + FamilyLine(2, "Jones"));
+    WriteRaw("MEMBERS.TXT", MemberLine(1, 1, "Smith", "19500101") + MemberLine(1, 2, "Smith") +
+                                MemberLine(2, 1, "Jones", "1961 7 4"));
+    WriteRaw("MEMBEXT.TXT", ExtraLine(1, 1, "Born at home") + ExtraLine(3, 12, "Tim"));
+  }
+
+  // Every database file present, with contents no import could write.
+  void WriteOldDatabase() {
+    for (const char* name : kDatabaseFiles) WriteRaw(name, std::string("old ") + name);
+  }
+
+  // The folder's names and contents, to compare before and after a run.
+  std::vector<std::pair<std::string, std::string>> Snapshot() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : FolderNames())
+      files.emplace_back(name,
+                         std::filesystem::is_directory(Path(name)) ? "(folder)" : ReadRaw(name));
+    return files;
+  }
+};
+
+TEST_F(TessloadTest, MissingTextFilesAreNamedAndNothingIsChanged) {
+  struct Case {
+    std::vector<std::string> present;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {{},
+       {"File MAIL.TXT is missing.", "File MEMBERS.TXT is missing.", "File MEMBEXT.TXT is missing.",
+        "Some of the required .TXT files are missing.", "Aborting program."}},
+      {{"MAIL.TXT", "MEMBEXT.TXT"},
+       {"File MEMBERS.TXT is missing.", "Some of the required .TXT files are missing.",
+        "Aborting program."}},
+  };
+  WriteOldDatabase();
+  for (const Case& c : cases) {
+    for (const char* name : {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
+      std::filesystem::remove(Path(name));
+    for (const std::string& name : c.present) WriteRaw(name, FamilyLine(1, "Smith"));
+    const auto before = Snapshot();
+    EXPECT_EQ(LinesOf(Run().output), c.expected);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// The exchange file in lower case, as copied from a PC disk, is read all the same;
+// the settings and history files are not touched.
+TEST_F(TessloadTest, FullRunReplacesTheDataFilesAndDeletesTheIndexes) {
+  WriteTexts();
+  std::filesystem::rename(Path("MEMBEXT.TXT"), Path("membext.txt"));
+  WriteOldDatabase();
+  std::filesystem::remove(Path("MEMBIDX.IDX"));
+  WriteRaw("CHIDENT.DAT", "First Church\r\n");
+  WriteRaw("MEMBHIST.TBF", "history");
+
+  const Lines expected = {"Converting the mail database.",
+                          "Converting the member database.",
+                          "Converting the membext database.",
+                          "Deleted index file MAILNAM.IDX",
+                          "Unable to delete MEMBIDX.IDX",
+                          "Deleted index file MEMBX.IDX",
+                          "End of tessload."};
+  EXPECT_EQ(LinesOf(Run().output), expected);
+
+  const std::vector<std::string> names = {"CHIDENT.DAT",  "MAIL.TBF",    "MAIL.TXT",
+                                          "MEMBERS.TBF",  "MEMBERS.TXT", "MEMBEXT.TBF",
+                                          "MEMBHIST.TBF", "membext.txt"};
+  EXPECT_EQ(FolderNames(), names);
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT"), "First Church\r\n");
+  EXPECT_EQ(ReadRaw("MEMBHIST.TBF"), "history");
+
+  // Header slot plus one slot per line, records from slot 1 in line order.
+  const std::string mail = ReadRaw("MAIL.TBF");
+  ASSERT_EQ(mail.size(), 3u * 209);
+  EXPECT_EQ(mail.substr(209 + 4, 2), std::string("\x01\x00", 2));
+  EXPECT_EQ(mail.substr(2 * 209 + 9, 6), "\x05Jones");
+  const std::string members = ReadRaw("MEMBERS.TBF");
+  ASSERT_EQ(members.size(), 4u * 234);
+  EXPECT_EQ(members.substr(3 * 234 + 194, 4), std::string("\x50\x3c\x2b\x01", 4))
+      << "19610704, blanks read as zeros";
+  const std::string extras = ReadRaw("MEMBEXT.TBF");
+  ASSERT_EQ(extras.size(), 3u * 69);
+  EXPECT_EQ(extras.substr(2 * 69 + 4, 8), std::string("\x03\x00\x0c\x00\x03Tim", 8));
+}
+
+TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
+  WriteTexts();
+  WriteRaw("MEMBERS.TXT", MemberLine(1, 1, "Smith", "19500101") +
+                              MemberLine(1, 2, "Smith", "1950013X") + MemberLine(2, 1, "Jones"));
+  WriteOldDatabase();
+  const auto before = Snapshot();
+
+  const Lines expected = {"Converting the mail database.", "Converting the member database.",
+                          "** DAY CONVERSION ERROR 2",
+                          "MEMBERS.TXT, line 2: no database file was changed."};
+  EXPECT_EQ(LinesOf(Run().output), expected);
+  EXPECT_EQ(Snapshot(), before) << "old data and index files as they were, no *.NEW left";
+}
+
+// A new data file that cannot be made after the first ones were built: those are
+// removed again and the old files stay.
+TEST_F(TessloadTest, DataFileThatCannotBeMadeLeavesTheOldDatabase) {
+  WriteTexts();
+  WriteOldDatabase();
+  std::filesystem::create_directory(Path("MEMBEXT.TBF.NEW"));
+  const auto before = Snapshot();
+
+  const Lines expected = {"Converting the mail database.", "Converting the member database.",
+                          "Converting the membext database.",
+                          "Cannot create MEMBEXT.TBF.NEW: File access denied (error 5)."};
+  EXPECT_EQ(LinesOf(Run().output), expected);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(TessloadTest, FolderInUseByAnotherProgramIsLeftAlone) {
+  WriteTexts();
+  WriteOldDatabase();
+  const auto before = Snapshot();
+  platform::FolderLock lock;
+  ASSERT_EQ(platform::LockFolder(Folder(), lock), 0);
+
+  const Lines expected = {"The database folder is in use by another program; nothing was changed.",
+                          std::filesystem::canonical(Folder()).string()};
+  EXPECT_EQ(LinesOf(Run().output), expected);
+  EXPECT_EQ(Snapshot(), before);
+
+  platform::UnlockFolder(lock);
+  EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");
+}
+
+}  // namespace
