@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "common/frame.h"
 #include "console/kit.h"
 #include "platform/files.h"
 #include "platform/lifecycle.h"
@@ -31,6 +32,7 @@ class SettingsTest : public testing_support::InProcessRunTest {
  protected:
   void SetUp() override {
     InProcessRunTest::SetUp();
+    StartProgram(SettingsWriteBack::Never);
     Settings() = ChurchSettings{};
   }
   // Reads settings that should end the run; the message it left on the screen.

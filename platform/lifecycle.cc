@@ -27,7 +27,10 @@ void PrintLastScreen() {
 
 }  // namespace
 
-void SetCleanup(CleanupProc proc) { g_life.cleanup = proc; }
+void SetCleanup(CleanupProc proc) {
+  g_life.cleanup = proc;
+  g_life.cleanupRan = false;
+}
 
 void RunCleanupOnce() {
   if (g_life.cleanupRan) return;

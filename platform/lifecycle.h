@@ -8,7 +8,8 @@ namespace platform {
 
 using CleanupProc = void (*)();
 
-// The clean-up the database frame registers (write settings back, close files).
+// The clean-up the database frame registers (write settings back, close files);
+// it will run once from now on.
 void SetCleanup(CleanupProc proc);
 
 // Runs the registered clean-up unless it has run already.
