@@ -5,6 +5,7 @@
 #include "common/frame.h"
 #include "common/settings.h"
 #include "console/kit.h"
+#include "editor/working_family.h"
 #include "platform/backend.h"
 #include "platform/lineinput.h"
 #include "platform/screen.h"
@@ -44,9 +45,12 @@ void RunMenu() {
     WriteRecordCounts();
     bool failed = false;
     OpenWindow("Main Menu", 22, 14, 60, 21, 7, 0, failed);
-    const char choice = AskForChoice();
-    // Adding (1), editing (2) and searching (3) open their own windows.
-    exit = choice == '0';
+    switch (AskForChoice()) {
+      case '0': exit = true; break;
+      case '1': AddFamily(); break;
+      case '2': BrowseFamilies(BrowseMode::Edit); break;
+      case '3': BrowseFamilies(BrowseMode::DisplayOnly); break;
+    }
     CloseWindow();
   }
 }

@@ -17,17 +17,8 @@ using namespace testing_support;
 
 class TessmainTest : public FolderTest {
  protected:
-  // Three families (two of one name part), five members, four extra lines.
   void WriteChurch() {
-    ChurchFiles church;
-    church.families = {MakeFamily(1, "Anderson", "Robert"), MakeFamily(2, "Baker", "Ellen"),
-                       MakeFamily(3, "Anderson", "Roberta")};
-    church.members = {MakeMember(1, 1, 1, "Anderson", "Robert"), MakeMember(1, 2, 2, "Anderson", "Ruth"),
-                      MakeMember(2, 1, 3, "Baker", "Ellen"), MakeMember(3, 1, 4, "Anderson", "Roberta"),
-                      MakeMember(3, 3, 5, "Anderson", "Tim")};
-    church.extras = {MakeExtra(1, 1, "Dayton, Ohio"), MakeExtra(1, 4, "St. Paul's"),
-                     MakeExtra(3, 1, "Toledo"), MakeExtra(5, 12, "none")};
-    WriteDatabase(Folder(), church);
+    WriteDatabase(Folder(), SmallChurch());
     WriteRaw("CHIDENT.DAT", SettingsText(3, 5, 0));
   }
   ProgramRun Run(const std::string& keys) { return RunProgram(TESSMAIN_PATH, Folder(), Keys(keys)); }

@@ -17,7 +17,60 @@ void WriteDataFile(const std::string& path, const std::vector<Record>& records) 
   CloseFile(f);
 }
 
+template <typename Record>
+std::vector<Stored<Record>> ReadLive(const std::string& path) {
+  InitEngine();
+  RecordFile f;
+  OpenFile(f, path, sizeof(Record));
+  std::vector<Stored<Record>> live;
+  if (!EngineOk()) return live;
+  for (int32_t slot = 1; slot < SlotCount(f); ++slot) {
+    Record r;
+    GetRec(f, slot, &r);
+    if (r.Status == 0) live.push_back({slot, r});
+  }
+  CloseFile(f);
+  return live;
+}
+
 }  // namespace
+
+std::vector<Stored<FamilyRecord>> StoredFamilies(const std::string& folder) {
+  return ReadLive<FamilyRecord>(folder + "/" + MailFileName);
+}
+std::vector<Stored<MemberRecord>> StoredMembers(const std::string& folder) {
+  return ReadLive<MemberRecord>(folder + "/" + MemberFileName);
+}
+std::vector<Stored<MemberExtraRecord>> StoredExtras(const std::string& folder) {
+  return ReadLive<MemberExtraRecord>(folder + "/" + ExtraFileName);
+}
+
+std::vector<std::string> DatabaseProblems(const std::string& folder) {
+  InitEngine();
+  std::vector<std::string> problems;
+  const auto note = [&](const std::string& file, const std::vector<std::string>& found) {
+    for (const std::string& p : found) problems.push_back(file + ": " + p);
+  };
+  const std::pair<const char*, int> dataFiles[] = {
+      {MailFileName, FamilyRecordLength}, {MemberFileName, MemberRecordLength}, {ExtraFileName, ExtraRecordLength}};
+  for (auto [name, length] : dataFiles) {
+    RecordFile f;
+    OpenFile(f, folder + "/" + name, length);
+    if (!EngineOk()) continue;
+    note(name, CheckDataFile(f));
+    CloseFile(f);
+  }
+  const std::pair<const char*, int> indexes[] = {
+      {NameIndexName, NameKeyLength}, {MemberIndexName, MemberKeyLength}, {ExtraIndexName, ExtraKeyLength}};
+  for (auto [name, keyLength] : indexes) {
+    KeyIndex idx;
+    OpenIndex(idx, folder + "/" + name, keyLength, false);
+    if (!EngineOk()) continue;
+    note(name, CheckIndex(idx));
+    CloseIndex(idx);
+  }
+  return problems;
+}
 
 FamilyRecord MakeFamily(int16_t mailNumber, std::string_view lastName, std::string_view firstName) {
   FamilyRecord f{};
@@ -51,6 +104,25 @@ MemberExtraRecord MakeExtra(int16_t personId, int16_t extraSlot, std::string_vie
   x.ExtraSlot = extraSlot;
   x.Text.Set(text);
   return x;
+}
+
+ChurchFiles SmallChurch() {
+  ChurchFiles church;
+  church.families = {MakeFamily(1, "Anderson", "Robert"), MakeFamily(2, "Baker", "Ellen"),
+                     MakeFamily(3, "Anderson", "Roberta")};
+  church.members = {MakeMember(1, 1, 1, "Anderson", "Robert"), MakeMember(1, 2, 2, "Anderson", "Ruth"),
+                    MakeMember(2, 1, 3, "Baker", "Ellen"), MakeMember(3, 1, 4, "Anderson", "Roberta"),
+                    MakeMember(3, 3, 5, "Anderson", "Tim")};
+  const std::pair<const char*, const char*> relationshipAndSex[] = {
+      {"H", "M"}, {"W", "F"}, {"H", "F"}, {"H", "F"}, {"S", "M"}};
+  for (std::size_t i = 0; i < church.members.size(); ++i) {
+    church.members[i].Relationship.Set(relationshipAndSex[i].first);
+    church.members[i].Sex.Set(relationshipAndSex[i].second);
+    church.members[i].Adult.Set(i == 4 ? "N" : "Y");
+  }
+  church.extras = {MakeExtra(1, 1, "Dayton, Ohio"), MakeExtra(1, 4, "St. Paul's"),
+                   MakeExtra(3, 1, "Toledo"), MakeExtra(5, 12, "none")};
+  return church;
 }
 
 void WriteDatabase(const std::string& folder, const ChurchFiles& church) {

@@ -22,6 +22,12 @@ struct ChurchFiles {
   std::vector<MemberExtraRecord> extras;
 };
 
+// Three families (two of one name part: Anderson Robert, mail 1, and Anderson
+// Roberta, mail 3; Baker Ellen, mail 2), five members (persons 1 to 5: Robert H M
+// and Ruth W F in family 1, Ellen in 2, Roberta and Tim in 3, Tim with MemberSeq 3)
+// and four extra lines (persons 1, 1, 3, 5).
+ChurchFiles SmallChurch();
+
 // MAIL.TBF, MEMBERS.TBF and MEMBEXT.TBF in `folder`, records in order from slot 1;
 // no index files.
 void WriteDatabase(const std::string& folder, const ChurchFiles& church);
@@ -30,6 +36,20 @@ void WriteDatabase(const std::string& folder, const ChurchFiles& church);
 // ReportPath empty.
 std::string SettingsText(int lastMail, int lastPerson, int lastEnvelope,
                          std::string_view databasePath = "");
+
+// The live records of a data file with their slots, read through the engine.
+template <typename Record>
+struct Stored {
+  int32_t slot;
+  Record record;
+};
+std::vector<Stored<FamilyRecord>> StoredFamilies(const std::string& folder);
+std::vector<Stored<MemberRecord>> StoredMembers(const std::string& folder);
+std::vector<Stored<MemberExtraRecord>> StoredExtras(const std::string& folder);
+
+// What the engine's integrity checks find wrong with the main database's six
+// files; empty when nothing.
+std::vector<std::string> DatabaseProblems(const std::string& folder);
 
 // The keys of an index file in order, read through the engine.
 std::vector<std::string> IndexKeys(const std::string& path, int keyLength, bool duplicates);

@@ -1,0 +1,118 @@
+// The family browser: finding a family by the start of its name, stepping to the
+// next or previous one, loading it with its members and their extra lines, and
+// (in edit mode) saving it when the user leaves it.
+#include "common/database.h"
+#include "console/editors.h"
+#include "console/kit.h"
+#include "editor/working_family.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kSearchWidth = 13;
+
+// Loads the extra lines of member k; lines whose slot lies outside 1..14 stay in
+// the database. False when one was left there.
+bool LoadExtraLines(WorkingMember& member) {
+  Database& db = Db();
+  const int16_t personId = member.Record.PersonId;
+  std::string key = IntToKey(personId);
+  DataRef ref = 0;
+  SearchKey(db.ExtraIndex, ref, key);
+  if (!EngineOk() || KeyToInt(std::string_view(key).substr(0, 2)) != personId) return true;
+  bool allLoaded = true;
+  MemberExtraRecord record;
+  GetRec(db.ExtraFile, ref, &record);
+  while (EngineOk() && record.PersonId == personId) {
+    const int16_t slot = record.ExtraSlot;
+    if (slot >= 1 && slot <= ExtraSlots) {
+      WorkingExtra& extra = member.Extras[slot];
+      extra.Record = record;
+      extra.Key = key;
+      extra.Ref = ref;
+      extra.Changed = false;
+    } else {
+      allLoaded = false;
+    }
+    NextKey(db.ExtraIndex, ref, key);
+    if (EngineOk()) GetRec(db.ExtraFile, ref, &record);
+  }
+  return allLoaded;
+}
+
+// The family's members that go beyond the workspace stay in the database as they
+// are; the user is told once.
+void TellWhatWasNotLoaded() {
+  ErrorMessage("Not all of this family could be loaded; the rest is kept as it is");
+}
+
+}  // namespace
+
+void LoadFamily(DataRef R) {
+  WorkingFamily& w = Work();
+  Database& db = Db();
+  ClearFamily();
+  GetRec(db.MailFile, R, &w.Family);
+  w.FamilyRef = R;
+  w.FamilyChanged = false;
+  w.MemberCount = 0;
+  w.HighWater = 0;
+
+  std::string key = IntToKey(w.Family.MailNumber);
+  DataRef ref = 0;
+  SearchKey(db.MemberIndex, ref, key);
+  MemberRecord record;
+  if (EngineOk()) GetRec(db.MemberFile, ref, &record);
+  while (EngineOk() && record.MailNumber == w.Family.MailNumber) {
+    if (w.MemberCount == MaxMembers) {
+      w.PartlyLoaded = true;
+      break;
+    }
+    const int k = ++w.MemberCount;
+    if (record.MemberSeq > w.HighWater) w.HighWater = record.MemberSeq;
+    WorkingMember& member = w.Members[k];
+    member.Record = record;
+    member.Key = key;
+    member.Changed = false;
+    member.Ref = ref;
+    if (!LoadExtraLines(member)) w.PartlyLoaded = true;
+    NextKey(db.MemberIndex, ref, key);
+    if (EngineOk()) GetRec(db.MemberFile, ref, &record);
+  }
+  if (w.PartlyLoaded) TellWhatWasNotLoaded();
+}
+
+void BrowseFamilies(BrowseMode mode) {
+  bool failed = false;
+  OpenWindow(mode == BrowseMode::Edit ? "EDIT Database (N)ext,(P)revious"
+                                      : "SEARCH Database (N)ext,(P)revious",
+             1, 1, 80, 24, 7, 0, failed);
+  KeyIndex& names = Db().NameIndex;
+  std::string search = "A";
+  while (search != "END") {
+    const char letter = search.size() == 1 ? search[0] : ' ';
+    DataRef R = 0;
+    if (letter == 'N') {
+      NextKey(names, R, search);
+    } else if (letter == 'P') {
+      PrevKey(names, R, search);
+    } else {
+      SearchKey(names, R, search);
+    }
+    if (EngineOk()) {
+      LoadFamily(R);
+      Work().FamilyKey = search;
+      if (mode == BrowseMode::Edit) {
+        CardLoop(CardMode::Edit);
+        SaveFamily();
+      } else {
+        CardLoop(CardMode::Display);
+      }
+    }
+    WriteAt("Family last name(10) + first name(3) (END=Quit)->", 1, 21);
+    search.clear();
+    EditText(search, kSearchWidth, 50, 21);
+    search = UpperCase(search);
+  }
+  CloseWindow();
+}

@@ -1,0 +1,87 @@
+// The one family a program holds in memory while the user works on it: the family
+// record, up to 12 members and up to 14 extra lines per member, each with the
+// data reference and index key it was stored under and a changed flag. The
+// screens show and edit it; SaveFamily writes it back. TESSUTIL, TESSREP and
+// TESSHIST share it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/records.h"
+#include "engine/engine.h"
+
+inline constexpr int MaxMembers = 12;
+inline constexpr int OpenableMembers = 10;  // the card loop opens positions 1..10
+
+struct WorkingExtra {
+  MemberExtraRecord Record{};
+  DataRef Ref = -1;  // slot in MEMBEXT.TBF; -1 when not stored
+  bool Changed = false;
+  std::string Key;
+};
+
+struct WorkingMember {
+  MemberRecord Record{};
+  DataRef Ref = -1;  // slot in MEMBERS.TBF; -1 when not stored
+  bool Changed = false;
+  std::string Key;
+  std::array<WorkingExtra, ExtraSlots + 1> Extras;  // by ExtraSlot, 1..14
+};
+
+struct WorkingFamily {
+  FamilyRecord Family{};
+  DataRef FamilyRef = -1;  // slot in MAIL.TBF; -1 when not stored
+  bool FamilyChanged = false;
+  std::string FamilyKey;
+  std::array<WorkingMember, MaxMembers + 1> Members;  // positions 1..12
+  int16_t MemberCount = 0;
+  int16_t HighWater = 0;  // the highest MemberSeq loaded or created
+  // Members or extra lines were left in the database because the family went
+  // beyond the workspace; such a family cannot be deleted as a whole.
+  bool PartlyLoaded = false;
+};
+
+WorkingFamily& Work();
+
+// Position k holds a member: stored, or created or edited in this visit.
+bool MemberInUse(int k);
+
+// ---- Screen 1, the family ------------------------------------------------------
+
+void NewFamily();
+void DrawFamilyLabels();
+void ShowFamilyFields();
+void EditFamilyFields();
+
+// ---- Screens 2 and 3, a member and its extra lines ---------------------------------
+
+void NewMember(int k);
+void DrawMemberLabels();
+void ShowMemberFields(int k);
+void EditMemberFields(int k);
+void DrawExtraLabels(int k);
+void ShowExtraLines(int k);
+void EditExtraLines(int k);
+
+// ---- Cards, adding and saving -------------------------------------------------------
+
+void ClearFamily();
+void DrawCard(int X, int Y, int Width, std::string_view Title);
+void ShowFamily();
+// The "Number to display" loop: the edit form opens screens and adds members, the
+// display form only shows them.
+enum class CardMode { Edit, Display };
+void CardLoop(CardMode mode);
+void AddFamily();
+void SaveFamily();
+
+// ---- Search, browse and delete ----------------------------------------------------
+
+enum class BrowseMode { Edit, DisplayOnly };
+void BrowseFamilies(BrowseMode mode);
+void LoadFamily(DataRef R);
+
+// Writes at a position in the current colours, as the screens' labels are written.
+void WritePlainAt(std::string_view text, int X, int Y);

@@ -1,0 +1,271 @@
+// TESSMAIN's flows driven by keys: adding a family with members, editing,
+// deleting, searching and browsing, checked on the last screen and in the files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <map>
+
+#include "tests/support/church.h"
+#include "tests/support/folder_test.h"
+#include "tests/support/keys.h"
+#include "tests/support/program.h"
+
+namespace {
+
+using namespace testing_support;
+
+class TessmainFlowsTest : public FolderTest {
+ protected:
+  void SetUp() override { WriteChurch(SmallChurch()); }
+  void WriteChurch(const ChurchFiles& church, int lastMail = 3, int lastPerson = 5,
+                   int lastEnvelope = 0) {
+    for (const char* index : {"MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"}) std::filesystem::remove(Path(index));
+    WriteDatabase(Folder(), church);
+    WriteRaw("CHIDENT.DAT", SettingsText(lastMail, lastPerson, lastEnvelope));
+    RunProgram(TESSMAIN_PATH, Folder(), Keys("'0' Enter"));  // builds the indexes
+  }
+  void SetEnvelopes(std::string_view assignEnvelopes, std::string_view assignHow) {
+    std::string text = ReadRaw("CHIDENT.DAT");
+    const std::size_t line4 = text.find("true\r\nseq\r\n");
+    text.replace(line4, 11, std::string(assignEnvelopes) + "\r\n" + std::string(assignHow) + "\r\n");
+    WriteRaw("CHIDENT.DAT", text);
+  }
+  ProgramRun Run(const std::string& keys) {
+    ProgramRun run = RunProgram(TESSMAIN_PATH, Folder(), Keys(keys));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
+    return run;
+  }
+  static bool Shows(const ProgramRun& run, const std::string& text) {
+    return run.output.find(text) != std::string::npos;
+  }
+  std::string SettingsLine(int n) {
+    const std::string text = ReadRaw("CHIDENT.DAT");
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
+    return text.substr(start, text.find("\r\n", start) - start);
+  }
+  std::vector<MemberRecord> MembersOf(int16_t mailNumber) {
+    std::vector<MemberRecord> found;
+    for (const auto& m : StoredMembers(Folder()))
+      if (m.record.MailNumber == mailNumber) found.push_back(m.record);
+    return found;
+  }
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FolderNames()) files[name] = ReadRaw(name);
+    return files;
+  }
+};
+
+// The menu's choice 1, the family form with a last name, the first member's two
+// screens, a second member from the cards, and the save.
+constexpr const char* kAddSmith =
+    "'1' Enter "
+    "Enter Enter Enter 'Mr.' Enter 'John' Enter 'Smith' Enter '12 Elm St' PgDn "  // family
+    "Enter 'John' PgDn "                                                          // member 1
+    "'Dayton, Ohio' Down Down Down 'First Lutheran' PgDn "                        // lines 1, 4
+    "'9' Enter "                                                                  // a new member
+    "Enter 'Mary' Enter Enter Enter Enter Enter Enter Enter Enter 'f' Enter 'y' PgDn PgDn "
+    "'0' Enter ";                                                                 // save
+
+TEST_F(TessmainFlowsTest, AddingAFamilyWithTwoMembersAndExtraLines) {
+  const ProgramRun run = Run(kAddSmith);
+  EXPECT_TRUE(Shows(run, "Records in the Family Database :      4")) << run.output;
+  EXPECT_TRUE(Shows(run, "Records in the Member Database :      7"));
+  EXPECT_TRUE(Shows(run, "Records in the Extra Database  :      6"));
+
+  const auto families = StoredFamilies(Folder());
+  ASSERT_EQ(families.size(), 4u);
+  const FamilyRecord& smith = families.back().record;
+  EXPECT_EQ(smith.MailNumber, 4);
+  EXPECT_EQ(smith.LastName.View(), "Smith");
+  EXPECT_EQ(smith.Address.View(), "12 Elm St");
+  EXPECT_EQ(smith.City.View(), "Millbrook");
+  EXPECT_EQ(smith.Category.View(), "AM");
+  const std::vector<MemberRecord> members = MembersOf(4);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0].MemberSeq, 1);
+  EXPECT_EQ(members[0].Relationship.View(), "H");
+  EXPECT_EQ(members[0].PersonId, 6);
+  EXPECT_EQ(members[0].LastName.View(), "Smith");
+  EXPECT_EQ(members[1].MemberSeq, 2);
+  EXPECT_EQ(members[1].Relationship.View(), "W");
+  EXPECT_EQ(members[1].FirstName.View(), "Mary");
+  EXPECT_EQ(members[1].Sex.View(), "F");
+  EXPECT_EQ(members[1].PersonId, 7);
+  std::vector<std::pair<int16_t, std::string>> lines;
+  for (const auto& x : StoredExtras(Folder()))
+    if (x.record.PersonId == 6) lines.emplace_back(x.record.ExtraSlot, x.record.Text.Str());
+  EXPECT_EQ(lines, (std::vector<std::pair<int16_t, std::string>>{{1, "Dayton, Ohio"}, {4, "First Lutheran"}}));
+
+  const std::vector<std::string> names = IndexKeys(Path("MAILNAM.IDX"), 17, false);
+  EXPECT_EQ(names.back(), "SMITH     JOH" + std::string("\x80\x04", 2));
+  EXPECT_EQ(SettingsLine(1), "4");
+  EXPECT_EQ(SettingsLine(2), "7");
+}
+
+TEST_F(TessmainFlowsTest, AFamilyLeftWithoutALastNameStoresNothingButUsesItsNumbers) {
+  const auto before = Files();
+  Run("'1' Enter PgDn PgDn 'Dayton' PgDn '0' Enter '0' Enter");
+  for (const char* name : {"MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF"})
+    EXPECT_EQ(ReadRaw(name), before.at(name)) << name;
+  EXPECT_EQ(SettingsLine(1), "4");
+  EXPECT_EQ(SettingsLine(2), "6");
+}
+
+TEST_F(TessmainFlowsTest, EnvelopeNumbersByTheSettings) {
+  struct Case {
+    const char* enabled;
+    const char* how;
+    const char* keys;  // at field 5 of the first member
+    int16_t envelope;
+  };
+  const Case cases[] = {
+      {"false", "seq", "'7'", 0},      // passed over: the 7 lands in Work Phone
+      {"true", "man", "'123'", 123},
+      {"true", "seq", "Backspace 'a'", 41},
+      {"true", "seq", "", 0},          // Enter accepts the proposed N
+      {"true", "what", "'7'", 0},
+  };
+  for (const Case& c : cases) {
+    WriteChurch(SmallChurch(), 3, 5, 40);
+    SetEnvelopes(c.enabled, c.how);
+    Run(std::string("'1' Enter Enter Enter Enter Enter Enter 'Smith' PgDn "
+                    "Enter Enter Enter Enter ") + c.keys + " PgDn PgDn '0' Enter '0' Enter");
+    const std::vector<MemberRecord> members = MembersOf(4);
+    ASSERT_EQ(members.size(), 1u) << c.enabled << " " << c.how;
+    EXPECT_EQ(members[0].EnvelopeNumber, c.envelope) << c.enabled << " " << c.how;
+  }
+}
+
+TEST_F(TessmainFlowsTest, EditingAFamilyAndAMember) {
+  // The browser opens on the first family (Anderson Robert); card 1 is its screen,
+  // card 3 its second member.
+  Run("'2' Enter '1' Enter Enter Enter 'a' Enter Enter Enter Enter '7 Oak Lane' PgDn "
+      "'3' Enter Enter Enter Enter 'Jane' PgDn PgDn '0' Enter 'END' Enter '0' Enter");
+  const auto families = StoredFamilies(Folder());
+  const auto robert = std::find_if(families.begin(), families.end(),
+                                   [](const auto& f) { return f.record.MailNumber == 1; });
+  ASSERT_NE(robert, families.end());
+  EXPECT_EQ(robert->record.Address.View(), "7 Oak Lane");
+  EXPECT_EQ(robert->record.MaritalCode.View(), "A");
+  const std::vector<MemberRecord> members = MembersOf(1);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].MiddleName.View(), "Jane");
+  EXPECT_EQ(members[1].FirstName.View(), "Ruth");
+  EXPECT_EQ(SettingsLine(1), "3");  // editing hands out no number
+}
+
+TEST_F(TessmainFlowsTest, DeletingAnExtraLineAMemberAndAFamily) {
+  // The BORN line of Robert (card 2, screen 3, line 1).
+  Run("'2' Enter '2' Enter PgDn Ctrl-Y PgDn '0' Enter 'END' Enter '0' Enter");
+  EXPECT_EQ(StoredExtras(Folder()).size(), 3u);
+  // Ruth (card 3), her last name emptied.
+  Run("'2' Enter '3' Enter Enter Enter Ctrl-Y PgDn PgDn '0' Enter 'END' Enter '0' Enter");
+  EXPECT_EQ(MembersOf(1).size(), 1u);
+  // The Anderson Roberta family with both members and Tim's line.
+  const ProgramRun run =
+      Run("'2' Enter '0' Enter 'N' Enter '1' Enter Enter Enter Enter Enter Enter Ctrl-Y "
+          "'*DELETE* them' PgDn '0' Enter 'END' Enter");
+  EXPECT_TRUE(Shows(run, "Records in the Family Database :      2")) << run.output;
+  EXPECT_TRUE(Shows(run, "Records in the Member Database :      2"));
+  EXPECT_TRUE(Shows(run, "Records in the Extra Database  :      2"));
+  EXPECT_TRUE(MembersOf(3).empty());
+  EXPECT_EQ(IndexKeys(Path("MAILNAM.IDX"), 17, false).size(), 2u);
+}
+
+TEST_F(TessmainFlowsTest, SearchingAndStepping) {
+  struct Case {
+    const char* keys;  // after choice 3; input ends in the found family's cards
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "1 FAMILY-> Robert Anderson"},
+      {"'0' Enter 'ba' Enter", "1 FAMILY-> Ellen Baker"},
+      {"'0' Enter 'n' Enter", "1 FAMILY-> Roberta Anderson"},
+      // Only 13 characters fit: both Andersons share them, the first comes first.
+      {"'0' Enter 'ANDERSON  ROBERTA' Enter", "1 FAMILY-> Robert Anderson"},
+      // P before the first family finds nothing; the next P wraps to the last.
+      {"'0' Enter 'P' Enter 'P' Enter", "1 FAMILY-> Ellen Baker"},
+      {"'0' Enter 'ba' Enter '0' Enter 'N' Enter 'N' Enter", "1 FAMILY-> Robert Anderson"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Run(std::string("'3' Enter ") + c.keys);
+    EXPECT_TRUE(Shows(run, c.shown)) << c.keys << "\n" << run.output;
+    EXPECT_TRUE(Shows(run, "Number to display (0=Exit) :")) << c.keys;
+  }
+  // A name after the last one finds nothing: the prompt comes again.
+  const ProgramRun none = Run("'3' Enter '0' Enter 'ZZ' Enter");
+  EXPECT_TRUE(Shows(none, "Family last name(10) + first name(3) (END=Quit)->"));
+}
+
+TEST_F(TessmainFlowsTest, DisplayOnlyChangesNoFile) {
+  const auto before = Files();
+  Run("'3' Enter '1' Enter Space '2' Enter Space Space '5' Enter '0' Enter 'n' Enter '3' Enter "
+      "Space Space '0' Enter 'end' Enter '0' Enter");
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(TessmainFlowsTest, StepsAfterASaveStartAtTheFirstFamily) {
+  // Only looked at: the position stays and N gives the next family.
+  EXPECT_TRUE(Shows(Run("'2' Enter '0' Enter 'N' Enter"), "1 FAMILY-> Roberta Anderson"));
+  // The family screen was run, so the family was rewritten: N starts again.
+  EXPECT_TRUE(Shows(Run("'2' Enter '1' Enter PgDn '0' Enter 'N' Enter"), "1 FAMILY-> Robert Anderson"));
+}
+
+TEST_F(TessmainFlowsTest, CardTitles) {
+  ChurchFiles church = SmallChurch();
+  church.families[0].FirstName.Set("Bartholomew-Jonathan");
+  church.families[0].LastName.Set("Andersonwilliamsonsmithee");
+  church.members[0].EnvelopeNumber = 123;
+  WriteChurch(church);
+  const ProgramRun run = Run("'3' Enter '0' Enter 'andersonw' Enter");
+  EXPECT_TRUE(Shows(run, "\u2554 1 FAMILY-> Bartholomew-Jonathan Ande \u2557")) << run.output;
+  EXPECT_TRUE(Shows(run, " 2 Robert Anderson<123> \u2550")) << run.output;
+}
+
+// Two heads in one family: the second takes the lowest free number above the
+// family's highest and the user is told, instead of being stored out of reach.
+TEST_F(TessmainFlowsTest, AMemberWhoseNumberIsTakenGetsAFreeOne) {
+  const ProgramRun run =
+      Run("'2' Enter '4' Enter Enter 'Sam' Enter Enter Enter Enter Enter Enter Enter Enter 'm' Enter "
+          "'y' Enter Ctrl-Y 'h' PgDn PgDn '0' Enter Space 'END' Enter '0' Enter");
+  const std::vector<MemberRecord> members = MembersOf(1);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[2].FirstName.View(), "Sam");
+  EXPECT_EQ(members[2].MemberSeq, 4);
+  EXPECT_EQ(IndexKeys(Path("MEMBIDX.IDX"), 10, false).size(), 6u);
+}
+
+TEST_F(TessmainFlowsTest, PassingThroughTheFormKeepsEnvelopeAndParentNumbers) {
+  ChurchFiles church = SmallChurch();
+  church.members[0].EnvelopeNumber = 77;
+  church.members[4].MotherId = 99;
+  WriteChurch(church, 3, 5, 100);
+  // Robert, then Tim (family 3, position 2): every field of screen 2 passed with Enter.
+  std::string throughTheForm;
+  for (int field = 1; field <= 28; ++field) throughTheForm += "Enter ";
+  Run("'2' Enter '2' Enter " + throughTheForm + "PgDn '0' Enter 'END' Enter '0' Enter");
+  Run("'2' Enter '0' Enter 'N' Enter '3' Enter " + throughTheForm + "PgDn '0' Enter 'END' Enter '0' Enter");
+  EXPECT_EQ(MembersOf(1)[0].EnvelopeNumber, 77);
+  const std::vector<MemberRecord> family3 = MembersOf(3);
+  ASSERT_EQ(family3.size(), 2u);
+  EXPECT_EQ(family3[1].MotherId, 99);  // kept, although the head is a woman
+  EXPECT_EQ(family3[1].FatherId, 0);   // and she is not taken for a father
+}
+
+TEST_F(TessmainFlowsTest, AFamilyBeyondTheWorkspaceIsLoadedInPartAndNotDeletedWhole) {
+  ChurchFiles church = SmallChurch();
+  for (int16_t seq = 3; seq <= 13; ++seq)
+    church.members.push_back(MakeMember(1, seq, static_cast<int16_t>(100 + seq), "Anderson", "Kid"));
+  WriteChurch(church);
+  const ProgramRun shown = Run("'3' Enter");
+  EXPECT_TRUE(Shows(shown, "Not all of this family could be loaded")) << shown.output;
+  Run("'2' Enter Space '1' Enter Enter Enter Enter Enter Enter Ctrl-Y PgDn '0' Enter Space 'END' Enter '0' Enter");
+  EXPECT_EQ(StoredFamilies(Folder()).size(), 3u);
+  EXPECT_EQ(MembersOf(1).size(), 13u);
+}
+
+}  // namespace
