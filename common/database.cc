@@ -164,8 +164,17 @@ void RebuildIndexes() {
   }
 }
 
+void CloseHistoryFiles() {
+  Database& db = Db();
+  for (RecordFile* f : {&db.HistoryFile, &db.HistoryExtraFile})
+    if (f->Handle.IsOpen()) CloseFile(*f);
+  for (KeyIndex* idx : {&db.HistoryIndex, &db.HistoryExtraIndex})
+    if (idx->File.Handle.IsOpen()) CloseIndex(*idx);
+}
+
 void CloseDatabase() {
   Database& db = Db();
+  CloseHistoryFiles();
   if (db.DataFilesOpen) {
     CloseFile(db.MailFile);
     CloseFile(db.MemberFile);

@@ -16,6 +16,10 @@ struct Database {
   bool IndexFilesOpen = false;
   RecordFile MailFile, MemberFile, ExtraFile;
   KeyIndex NameIndex, MemberIndex, ExtraIndex;
+  // The history database: persons copied out of the main one. Open only while a
+  // copy is made, or for the whole run of the history browser.
+  RecordFile HistoryFile, HistoryExtraFile;
+  KeyIndex HistoryIndex, HistoryExtraIndex;
   platform::FolderLock Lock;
 };
 
@@ -33,7 +37,9 @@ void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder);
 // run ends after the flags line with a line naming the missing file.
 void OpenDatabase();
 void RebuildIndexes();
+// Closes what is open: the main files as the flags say, and any history file.
 void CloseDatabase();
+void CloseHistoryFiles();
 
 // The flags line shared by the programs that open a set of files.
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen);

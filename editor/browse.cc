@@ -48,7 +48,7 @@ void TellWhatWasNotLoaded() {
 
 }  // namespace
 
-void LoadFamily(DataRef R) {
+void LoadFamily(DataRef R, LoadFrom from) {
   WorkingFamily& w = Work();
   Database& db = Db();
   ClearFamily();
@@ -59,6 +59,7 @@ void LoadFamily(DataRef R) {
   w.HighWater = 0;
 
   std::string key = IntToKey(w.Family.MailNumber);
+  if (from == LoadFrom::MemberSeqOne) key += IntToKey(1);
   DataRef ref = 0;
   SearchKey(db.MemberIndex, ref, key);
   MemberRecord record;
@@ -80,6 +81,13 @@ void LoadFamily(DataRef R) {
     if (EngineOk()) GetRec(db.MemberFile, ref, &record);
   }
   if (w.PartlyLoaded) TellWhatWasNotLoaded();
+}
+
+std::string AskFamilySearchText() {
+  WriteAt("Family last name(10) + first name(3) (END=Quit)->", 1, 21);
+  std::string search;
+  EditText(search, kSearchWidth, 50, 21);
+  return UpperCase(search);
 }
 
 void BrowseFamilies(BrowseMode mode) {
@@ -109,10 +117,7 @@ void BrowseFamilies(BrowseMode mode) {
         CardLoop(CardMode::Display);
       }
     }
-    WriteAt("Family last name(10) + first name(3) (END=Quit)->", 1, 21);
-    search.clear();
-    EditText(search, kSearchWidth, 50, 21);
-    search = UpperCase(search);
+    search = AskFamilySearchText();
   }
   CloseWindow();
 }

@@ -16,7 +16,11 @@ constexpr int kCardWidth = 40;
 constexpr uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
 constexpr uint8_t kHorizontal = 205, kVertical = 186;
 
+// The keep tests: the editor's (not empty, not *DELETE*) and the utility's (not
+// *DELETE*; an empty name is stored like any other).
+using Keep = bool (*)(std::string_view);
 bool Kept(std::string_view nameOrText) { return !IsDeletionMark(nameOrText); }
+bool NotMarkedDeleted(std::string_view nameOrText) { return nameOrText.substr(0, 8) != "*DELETE*"; }
 
 // Whether the index holds exactly this key.
 bool IndexHolds(KeyIndex& index, const std::string& key) {
@@ -65,11 +69,11 @@ void GiveFreeNumberIfTaken(WorkingFamily& w, MemberRecord& m) {
                std::to_string(taken) + " was taken; saved as " + std::to_string(seq));
 }
 
-void StoreMember(WorkingFamily& w, int k) {
+void StoreMember(WorkingFamily& w, int k, Keep keep) {
   Database& db = Db();
   WorkingMember& member = w.Members[k];
   if (member.Ref > 0) RemoveStored(db.MemberFile, db.MemberIndex, member.Key, member.Ref);
-  if (Kept(member.Record.LastName.View())) {
+  if (keep(member.Record.LastName.View())) {
     GiveFreeNumberIfTaken(w, member.Record);
     member.Key = MemberKey(member.Record.MailNumber, member.Record.MemberSeq);
     member.Ref = AddStored(db.MemberFile, db.MemberIndex, &member.Record, member.Key);
@@ -77,10 +81,10 @@ void StoreMember(WorkingFamily& w, int k) {
   member.Changed = false;
 }
 
-void StoreExtra(WorkingExtra& extra) {
+void StoreExtra(WorkingExtra& extra, Keep keep) {
   Database& db = Db();
   if (extra.Ref > 0) RemoveStored(db.ExtraFile, db.ExtraIndex, extra.Key, extra.Ref);
-  if (Kept(extra.Record.Text.View())) {
+  if (keep(extra.Record.Text.View())) {
     const std::string key = ExtraKey(extra.Record.PersonId, extra.Record.ExtraSlot);
     if (IndexHolds(db.ExtraIndex, key)) {
       // Two persons share a person number: the line cannot be stored where it is found.
@@ -105,11 +109,13 @@ bool RefuseDeletingPartOfAFamily(WorkingFamily& w) {
   return true;
 }
 
-std::string CardTitle(int k) {
+std::string CardTitle(int k, CardTitles titles) {
   const MemberRecord& m = Work().Members[k].Record;
   std::string title = std::to_string(k + 1);
   if (title.size() < 2) title.insert(0, 1, ' ');
-  title += " " + m.FirstName.Str() + " " + m.LastName.Str();
+  title += " " + m.FirstName.Str();
+  if (titles == CardTitles::FirstNames) return title;
+  title += " " + m.LastName.Str();
   if (m.EnvelopeNumber > 0) title += "<" + std::to_string(m.EnvelopeNumber) + ">";
   return title;
 }
@@ -221,12 +227,12 @@ void DrawCard(int X, int Y, int Width, std::string_view Title) {
                X, Y + 3);
 }
 
-void ShowFamily() {
+void ShowFamily(CardTitles titles) {
   const WorkingFamily& w = Work();
   platform::ClearWindow();
   DrawCard(1, 1, kCardWidth, "1 FAMILY-> " + w.Family.FirstName.Str() + " " + w.Family.LastName.Str());
   for (int k = 1; k <= w.MemberCount; ++k)
-    if (MemberInUse(k)) DrawCard(k + 3, k + 3, kCardWidth, CardTitle(k));
+    if (MemberInUse(k)) DrawCard(k + 3, k + 3, kCardWidth, CardTitle(k, titles));
 }
 
 void CardLoop(CardMode mode) {
@@ -260,25 +266,27 @@ void AddFamily() {
   CloseWindow();
 }
 
-void SaveFamily() {
+void SaveFamily(SaveRules rules) {
   WorkingFamily& w = Work();
-  const bool keepMembers = RefuseDeletingPartOfAFamily(w);
-  if (w.FamilyChanged) StoreFamily(w);
+  const bool editor = rules == SaveRules::Editor;
+  const Keep keep = editor ? Kept : NotMarkedDeleted;
+  const bool keepMembers = !editor || RefuseDeletingPartOfAFamily(w);
+  if (editor && w.FamilyChanged) StoreFamily(w);
   for (int k = 1; k <= w.MemberCount; ++k) {
     WorkingMember& member = w.Members[k];
     if (!keepMembers && !Kept(w.Family.LastName.View())) {
       member.Record.LastName.Set("");  // a deleted family takes all its members along
       member.Changed = true;
     }
-    if (member.Changed) StoreMember(w, k);
-    const bool memberKept = Kept(member.Record.LastName.View());
+    if (member.Changed && member.Ref != 0) StoreMember(w, k, keep);
+    const bool memberKept = !editor || Kept(member.Record.LastName.View());
     for (int j = 1; j <= ExtraSlots; ++j) {
       WorkingExtra& extra = member.Extras[j];
       if (!memberKept) {
         extra.Record.Text.Set("");  // a member left out takes every line along, stored or new
         extra.Changed = true;
       }
-      if (extra.Changed) StoreExtra(extra);
+      if (extra.Changed && extra.Ref != 0) StoreExtra(extra, keep);
     }
   }
 }

@@ -69,19 +69,37 @@ void EditExtraLines(int k);
 
 void ClearFamily();
 void DrawCard(int X, int Y, int Width, std::string_view Title);
-void ShowFamily();
+
+// The editor's member cards carry first and last name and envelope number; the
+// utility's only the first name.
+enum class CardTitles { FullNames, FirstNames };
+void ShowFamily(CardTitles titles = CardTitles::FullNames);
 // The "Number to display" loop: the edit form opens screens and adds members, the
 // display form only shows them.
 enum class CardMode { Edit, Display };
 void CardLoop(CardMode mode);
 void AddFamily();
-void SaveFamily();
+
+// The editor's save writes the family and its members back and treats an empty
+// name like *DELETE*; a family left out takes its members, a member left out its
+// extra lines. The utility's save writes members and extra lines only, and leaves
+// out only what begins with *DELETE*, one element at a time.
+enum class SaveRules { Editor, MembersOnly };
+void SaveFamily(SaveRules rules = SaveRules::Editor);
 
 // ---- Search, browse and delete ----------------------------------------------------
 
 enum class BrowseMode { Edit, DisplayOnly };
 void BrowseFamilies(BrowseMode mode);
-void LoadFamily(DataRef R);
+// The editor loads every member of the family; the utility and the reports start
+// at MemberSeq 1. Both keep within the workspace and tell the user once when a
+// family goes beyond it.
+enum class LoadFrom { AnyMemberSeq, MemberSeqOne };
+void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq);
+
+// The utility's and the report program's prompt for a family: the search text typed
+// at "Family last name(10) + first name(3) (END=Quit)->", in capitals.
+std::string AskFamilySearchText();
 
 // Writes at a position in the current colours, as the screens' labels are written.
 void WritePlainAt(std::string_view text, int X, int Y);

@@ -27,7 +27,10 @@ std::string TypeLine() {
       ReadKey();  // the scan code of an extended key
       continue;
     }
-    if (ch == 13 || ch == 10) break;
+    if (ch == 13 || ch == 10) {
+      NewLine();  // the cursor goes to the next line, as the console's line input did
+      break;
+    }
     if (ch == 8) {
       if (!typed.empty()) {
         typed.pop_back();

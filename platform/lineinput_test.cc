@@ -38,7 +38,8 @@ TEST_F(LineInputTest, EchoAndBackspace) {
   GotoXY(5, 3);
   EXPECT_EQ(ReadAll("ab\x7f\x7f\x7f" "c\x08" "de\r"), "de\r\n");
   EXPECT_EQ(RowText(3).substr(4, 4), "de  ");
-  EXPECT_EQ(WhereX(), 7);
+  EXPECT_EQ(WhereX(), 1);  // Enter went on to the next line
+  EXPECT_EQ(WhereY(), 4);
 }
 
 TEST_F(LineInputTest, ExtendedAndControlKeysAreIgnoredAndTheLineIsLimited) {

@@ -1,0 +1,232 @@
+// Menu choice 4: the three main data files written out as fixed-column text
+// files in the report folder, after a check that every stored value has room in
+// its columns.
+#include "utility/export.h"
+
+#include <string_view>
+
+#include "common/database.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "console/kit.h"
+#include "engine/engine.h"
+#include "platform/screen.h"
+#include "platform/textfile.h"
+#include "utility/utility.h"
+
+namespace {
+
+// ---- The fields of each format, in the order of their columns ------------------
+
+// Both the line writer and the fit check walk these, so that what is checked is
+// exactly what is written. Text widths are the capacities of the fields.
+
+template <typename Visitor>
+void VisitFields(const FamilyRecord& r, Visitor& v) {
+  v.Number("MailNumber", r.MailNumber, 5);
+  v.RightAligned(r.Category);
+  v.Text(r.LastName);
+  v.Text(r.FirstName);
+  v.Text(r.Title);
+  v.Text(r.Address);
+  v.Text(r.City);
+  v.Text(r.State);
+  v.Text(r.Zip);
+  v.Text(r.Special1);
+  v.Text(r.Special2);
+  v.Text(r.Special3);
+  v.Date("DateRegistered", r.DateRegistered);
+  v.Text(r.AndFamily);
+  v.Text(r.Mailout);
+  v.Text(r.HomePhone);
+  v.Text(r.Publish);
+  v.Text(r.VisitArea);
+  v.Text(r.MaritalCode);
+  v.Text(r.Note);
+  v.Text(r.WhoVisits);
+}
+
+template <typename Visitor>
+void VisitFields(const MemberRecord& r, Visitor& v) {
+  v.Number("MailNumber", r.MailNumber, 5);
+  v.Number("MemberSeq", r.MemberSeq, 2);
+  v.Text(r.MemberStatus);
+  v.Text(r.LastName);
+  v.Text(r.FirstName);
+  v.Text(r.MiddleName);
+  v.Text(r.Title);
+  v.Text(r.Relationship);
+  v.Text(r.Sex);
+  v.Text(r.WorkPhone);
+  v.Text(r.Adult);
+  v.Text(r.Occupation);
+  v.Text(r.EmployedAt);
+  v.Text(r.SpecialNeeds1);
+  v.Text(r.SpecialNeeds2);
+  v.Text(r.SpecialNeeds3);
+  v.Text(r.SpecialNeeds4);
+  v.Text(r.SpecialNeeds5);
+  v.Date("BirthDate", r.BirthDate);
+  v.Date("MarriedDate", r.MarriedDate);
+  v.Date("MemberSince", r.MemberSince);
+  v.Date("ConfirmedDate", r.ConfirmedDate);
+  v.Date("BaptizedDate", r.BaptizedDate);
+  v.Date("DeathDate", r.DeathDate);
+  v.Date("BurialDate", r.BurialDate);
+  v.Date("ChangeDate", r.ChangeDate);
+  v.Number("EnvelopeNumber", r.EnvelopeNumber, 5);
+  v.Number("PersonId", r.PersonId, 5);
+  v.Number("FatherId", r.FatherId, 5);
+  v.Number("MotherId", r.MotherId, 5);
+}
+
+template <typename Visitor>
+void VisitFields(const MemberExtraRecord& r, Visitor& v) {
+  v.Number("PersonId", r.PersonId, 5);
+  v.Number("ExtraSlot", r.ExtraSlot, 2);
+  v.Unpadded(r.Text);
+}
+
+constexpr int kDateWidth = 8;
+
+int YearOf(PackedDate d) { return d / 10000; }
+
+// ---- Writing a line ---------------------------------------------------------------
+
+std::string RightAlign(std::string_view text, int width) {
+  const int blanks = width - static_cast<int>(text.size());
+  return std::string(blanks > 0 ? blanks : 0, ' ') + std::string(text);
+}
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+class LineWriter {
+ public:
+  void Number(const char*, int value, int width) { line_ += RightAlign(std::to_string(value), width); }
+  template <int N>
+  void Text(const PText<N>& text) {
+    line_ += PadTo(text.View(), ' ', N);
+  }
+  template <int N>
+  void RightAligned(const PText<N>& text) {
+    line_ += RightAlign(text.View(), N);
+  }
+  void Date(const char*, PackedDate d) {
+    if (d == NoDate) {
+      line_ += std::string(kDateWidth, ' ');
+    } else {
+      line_ += std::to_string(YearOf(d)) + TwoDigits(d / 100 % 100) + TwoDigits(d % 100);
+    }
+  }
+  template <int N>
+  void Unpadded(const PText<N>& text) {
+    line_ += text.View();
+  }
+  std::string& Line() { return line_; }
+
+ private:
+  std::string line_;
+};
+
+// ---- Checking that a record fits ---------------------------------------------------
+
+// Keeps the first value that has no room in its columns.
+class FitCheck {
+ public:
+  void Number(const char* field, int value, int width) {
+    int highest = 9;  // 10^width - 1; a minus sign takes one of the columns
+    for (int i = 1; i < width; ++i) highest = highest * 10 + 9;
+    if (value > highest || value < -(highest / 10)) Note(field, std::to_string(value));
+  }
+  template <int N>
+  void Text(const PText<N>&) {}
+  template <int N>
+  void RightAligned(const PText<N>&) {}
+  template <int N>
+  void Unpadded(const PText<N>&) {}
+  // Only the year can be too wide: month and day are taken from the number's last
+  // four digits, so they always have two digits each.
+  void Date(const char* field, PackedDate d) {
+    if (d != NoDate && (YearOf(d) < 1000 || YearOf(d) > 9999))
+      Note(field, "year " + std::to_string(YearOf(d)));
+  }
+  const std::string& Misfit() const { return misfit_; }
+
+ private:
+  void Note(const char* field, const std::string& value) {
+    if (misfit_.empty()) misfit_ = std::string(field) + " " + value;
+  }
+  std::string misfit_;
+};
+
+template <typename Record>
+std::string LineOf(const Record& r) {
+  LineWriter writer;
+  VisitFields(r, writer);
+  return std::move(writer.Line());
+}
+
+template <typename Record>
+std::string MisfitOf(const Record& r) {
+  FitCheck check;
+  VisitFields(r, check);
+  return check.Misfit();
+}
+
+// ---- The files -------------------------------------------------------------------
+
+// "MEMBERS.TBF record 12: MemberSeq 104 does not fit the export", or empty.
+template <typename Record>
+std::string FirstMisfitIn(RecordFile& data, const char* dataName) {
+  for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
+    Record r{};
+    GetRec(data, slot, &r);
+    if (r.Status != 0) continue;
+    if (const std::string misfit = ExportMisfit(r); !misfit.empty())
+      return std::string(dataName) + " record " + std::to_string(slot) + ": " + misfit +
+             " does not fit the export";
+  }
+  return {};
+}
+
+template <typename Record>
+void WriteTextFile(RecordFile& data, const std::string& name) {
+  platform::TextWriter out;
+  int code = out.Create(name);
+  if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
+  for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
+    Record r{};
+    GetRec(data, slot, &r);
+    if (r.Status == 0) out.WriteLine(ExportLine(r));
+  }
+  code = out.Close();
+  if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
+}
+
+}  // namespace
+
+std::string ExportLine(const FamilyRecord& family) { return LineOf(family); }
+std::string ExportLine(const MemberRecord& member) { return LineOf(member); }
+std::string ExportLine(const MemberExtraRecord& extra) { return LineOf(extra); }
+
+std::string ExportMisfit(const FamilyRecord& family) { return MisfitOf(family); }
+std::string ExportMisfit(const MemberRecord& member) { return MisfitOf(member); }
+std::string ExportMisfit(const MemberExtraRecord& extra) { return MisfitOf(extra); }
+
+void ExportDatabase() {
+  Database& db = Db();
+  const std::string folder = FolderPrefix("ReportPath", Settings().ReportPath);
+  std::string misfit = FirstMisfitIn<FamilyRecord>(db.MailFile, MailFileName);
+  if (misfit.empty()) misfit = FirstMisfitIn<MemberRecord>(db.MemberFile, MemberFileName);
+  if (misfit.empty()) misfit = FirstMisfitIn<MemberExtraRecord>(db.ExtraFile, ExtraFileName);
+  if (!misfit.empty()) {
+    ErrorMessage(misfit);
+    return;
+  }
+  platform::PutLine("Converting the mail database.");
+  WriteTextFile<FamilyRecord>(db.MailFile, folder + "MAIL.TXT");
+  platform::PutLine("Converting the member database.");
+  WriteTextFile<MemberRecord>(db.MemberFile, folder + "MEMBERS.TXT");
+  platform::PutLine("Converting the membext database.");
+  WriteTextFile<MemberExtraRecord>(db.ExtraFile, folder + "MEMBEXT.TXT");
+}
