@@ -3,6 +3,8 @@
 
 #include "common/settings.h"
 #include "console/kit.h"
+#include "platform/lineinput.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -19,4 +21,18 @@ void ShowBanner(std::string_view titleLine) {
   WriteAt(s.ChurchAddress, 25, 5);
   WriteAt(s.ChurchCityState, 25, 6);
   WriteDateAt(Kit().Today, 60, 1);
+}
+
+char AskMenuChoice(std::initializer_list<std::string_view> lines, int dashRow, int promptRow) {
+  const char lastChoice = static_cast<char>('0' + lines.size() - 1);
+  for (;;) {
+    platform::ClearWindow();
+    int row = 1;
+    for (std::string_view line : lines) WriteAt(line, 2, row++);
+    WriteAt("-----------------------------", 1, dashRow);
+    WriteAt("<- Enter selection.", 4, promptRow);
+    platform::GotoXY(2, promptRow);
+    const char choice = static_cast<char>(platform::ReadLineChar());
+    if (choice >= '0' && choice <= lastChoice) return choice;
+  }
 }

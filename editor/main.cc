@@ -7,8 +7,6 @@
 #include "console/kit.h"
 #include "editor/working_family.h"
 #include "platform/backend.h"
-#include "platform/lineinput.h"
-#include "platform/screen.h"
 
 namespace {
 
@@ -17,23 +15,6 @@ void WriteRecordCounts() {
   WriteLongAt(UsedRecCount(db.MailFile), 6, 44, 8);
   WriteLongAt(UsedRecCount(db.MemberFile), 6, 44, 9);
   WriteLongAt(UsedRecCount(db.ExtraFile), 6, 44, 10);
-}
-
-// One character of a typed line; the menu is drawn anew for every one that is
-// not a choice.
-char AskForChoice() {
-  for (;;) {
-    platform::ClearWindow();
-    WriteAt("0 Exit program.", 2, 1);
-    WriteAt("1 Add new Family/Member data.", 2, 2);
-    WriteAt("2 Edit Family/Member data.", 2, 3);
-    WriteAt("3 Search/Display database.", 2, 4);
-    WriteAt("-----------------------------", 1, 5);
-    WriteAt("<- Enter selection.", 4, 6);
-    platform::GotoXY(2, 6);
-    const char choice = static_cast<char>(platform::ReadLineChar());
-    if (choice >= '0' && choice <= '3') return choice;
-  }
 }
 
 void RunMenu() {
@@ -45,7 +26,9 @@ void RunMenu() {
     WriteRecordCounts();
     bool failed = false;
     OpenWindow("Main Menu", 22, 14, 60, 21, 7, 0, failed);
-    switch (AskForChoice()) {
+    switch (AskMenuChoice({"0 Exit program.", "1 Add new Family/Member data.",
+                           "2 Edit Family/Member data.", "3 Search/Display database."},
+                          5, 6)) {
       case '0': exit = true; break;
       case '1': AddFamily(); break;
       case '2': BrowseFamilies(BrowseMode::Edit); break;

@@ -2,27 +2,24 @@
 // deleting, searching and browsing, checked on the last screen and in the files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "tests/support/church.h"
-#include "tests/support/folder_test.h"
 #include "tests/support/keys.h"
-#include "tests/support/program.h"
+#include "tests/support/program_test.h"
 
 namespace {
 
 using namespace testing_support;
 
-class TessmainFlowsTest : public FolderTest {
+class TessmainFlowsTest : public ProgramTest {
  protected:
   void SetUp() override { WriteChurch(SmallChurch()); }
   void WriteChurch(const ChurchFiles& church, int lastMail = 3, int lastPerson = 5,
                    int lastEnvelope = 0) {
-    for (const char* index : {"MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"}) std::filesystem::remove(Path(index));
-    WriteDatabase(Folder(), church);
-    WriteRaw("CHIDENT.DAT", SettingsText(lastMail, lastPerson, lastEnvelope));
+    ProgramTest::WriteChurch(church, SettingsText(lastMail, lastPerson, lastEnvelope));
     RunProgram(TESSMAIN_PATH, Folder(), Keys("'0' Enter"));  // builds the indexes
   }
   void SetEnvelopes(std::string_view assignEnvelopes, std::string_view assignHow) {
@@ -31,21 +28,7 @@ class TessmainFlowsTest : public FolderTest {
     text.replace(line4, 11, std::string(assignEnvelopes) + "\r\n" + std::string(assignHow) + "\r\n");
     WriteRaw("CHIDENT.DAT", text);
   }
-  ProgramRun Run(const std::string& keys) {
-    ProgramRun run = RunProgram(TESSMAIN_PATH, Folder(), Keys(keys));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
-    return run;
-  }
-  static bool Shows(const ProgramRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-  }
-  std::string SettingsLine(int n) {
-    const std::string text = ReadRaw("CHIDENT.DAT");
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
-    return text.substr(start, text.find("\r\n", start) - start);
-  }
+  ProgramRun Run(const std::string& keys) { return ProgramTest::Run(TESSMAIN_PATH, keys); }
   std::vector<MemberRecord> MembersOf(int16_t mailNumber) {
     std::vector<MemberRecord> found;
     for (const auto& m : StoredMembers(Folder()))

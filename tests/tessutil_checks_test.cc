@@ -11,9 +11,8 @@
 
 #include "engine/engine.h"
 #include "tests/support/church.h"
-#include "tests/support/folder_test.h"
 #include "tests/support/keys.h"
-#include "tests/support/program.h"
+#include "tests/support/program_test.h"
 
 namespace {
 
@@ -68,15 +67,13 @@ std::string EnvelopeKey(int16_t envelope, int16_t position) {
   return IntToKey(envelope) + IntToKey(position);
 }
 
-class TessutilChecksTest : public FolderTest {
+class TessutilChecksTest : public ProgramTest {
  protected:
   // The database of `church` with the families at the given MAIL.TBF slots
   // deleted, the settings' counters, and the indexes built by a first run.
   void WriteChurch(const ChurchFiles& church, int lastMail, int lastPerson, int lastEnvelope,
                    std::vector<int32_t> deletedFamilies = {}) {
-    for (const char* index : {NameIndexName, MemberIndexName, ExtraIndexName})
-      std::filesystem::remove(Path(index));
-    WriteDatabase(Folder(), church);
+    ProgramTest::WriteChurch(church, SettingsText(lastMail, lastPerson, lastEnvelope));
     if (!deletedFamilies.empty()) {
       RecordFile mail;
       OpenFile(mail, Path(MailFileName), FamilyRecordLength);
@@ -92,24 +89,9 @@ class TessutilChecksTest : public FolderTest {
       }
       CloseFile(mail);
     }
-    WriteRaw("CHIDENT.DAT", SettingsText(lastMail, lastPerson, lastEnvelope));
     Run("'0' Enter");
   }
-  ProgramRun Run(const std::string& keys) {
-    ProgramRun run = RunProgram(TESSUTIL_PATH, Folder(), Keys(keys));
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-    EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
-    return run;
-  }
-  static bool Shows(const ProgramRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-  }
-  std::string SettingsLine(int n) {
-    const std::string text = ReadRaw("CHIDENT.DAT");
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
-    return text.substr(start, text.find("\r\n", start) - start);
-  }
+  ProgramRun Run(const std::string& keys) { return ProgramTest::Run(TESSUTIL_PATH, keys); }
   // The live members by first name (unique in these fixtures).
   std::map<std::string, MemberRecord> MembersByName() {
     std::map<std::string, MemberRecord> members;

@@ -7,32 +7,21 @@
 
 #include "common/records.h"
 #include "tests/support/church.h"
-#include "tests/support/folder_test.h"
 #include "tests/support/keys.h"
-#include "tests/support/program.h"
+#include "tests/support/program_test.h"
 
 namespace {
 
 using namespace testing_support;
 
-class TessutilTest : public FolderTest {
+class TessutilTest : public ProgramTest {
  protected:
   void SetUp() override { WriteChurch(SmallChurch()); }
   void WriteChurch(const ChurchFiles& church) {
-    for (const char* index : {"MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"}) std::filesystem::remove(Path(index));
-    WriteDatabase(Folder(), church);
-    WriteRaw("CHIDENT.DAT", SettingsText(3, 5, 0));
+    ProgramTest::WriteChurch(church);
     RunProgram(TESSUTIL_PATH, Folder(), Keys("'0' Enter"));  // builds the indexes
   }
-  ProgramRun Run(const std::string& keys) {
-    ProgramRun run = RunProgram(TESSUTIL_PATH, Folder(), Keys(keys));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
-    return run;
-  }
-  static bool Shows(const ProgramRun& run, const std::string& text) {
-    return run.output.find(text) != std::string::npos;
-  }
+  ProgramRun Run(const std::string& keys) { return ProgramTest::Run(TESSUTIL_PATH, keys); }
   MemberRecord Person(int16_t personId) {
     for (const auto& m : StoredMembers(Folder()))
       if (m.record.PersonId == personId) return m.record;

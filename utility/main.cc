@@ -6,34 +6,17 @@
 #include "common/settings.h"
 #include "console/kit.h"
 #include "platform/backend.h"
-#include "platform/lineinput.h"
-#include "platform/screen.h"
 #include "utility/utility.h"
 
 namespace {
 
-constexpr const char* kMenuLines[] = {
-    "0 Exit program.",
-    "1 Move MEMBER to another family.",
-    "2 Move MEMBER to HISTORY database.",
-    "3 Move FAMILY to HISTORY database.",
-    "4 Make Dbase compatable file.",
-    "5 Check Parent ID nos in family.",
-    "6 Check highest ID nos (etc).",
-    "7 Create Envelope # index.",
-    "8 Edit the CHIDENT.DAT file.",
-};
-
 char AskForChoice() {
-  for (;;) {
-    platform::ClearWindow();
-    for (int row = 1; row <= 9; ++row) WriteAt(kMenuLines[row - 1], 2, row);
-    WriteAt("-----------------------------", 1, 10);
-    WriteAt("<- Enter selection.", 4, 12);
-    platform::GotoXY(2, 12);
-    const char choice = static_cast<char>(platform::ReadLineChar());
-    if (choice >= '0' && choice <= '8') return choice;
-  }
+  return AskMenuChoice({"0 Exit program.", "1 Move MEMBER to another family.",
+                        "2 Move MEMBER to HISTORY database.", "3 Move FAMILY to HISTORY database.",
+                        "4 Make Dbase compatable file.", "5 Check Parent ID nos in family.",
+                        "6 Check highest ID nos (etc).", "7 Create Envelope # index.",
+                        "8 Edit the CHIDENT.DAT file."},
+                       10, 12);
 }
 
 void RunMenu() {
