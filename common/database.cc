@@ -91,10 +91,14 @@ void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
                     "    Index file flag is " + (indexFilesOpen ? "TRUE" : "FALSE"));
 }
 
+void LockDatabase() {
+  const std::string prefix = FolderPrefix("DatabasePath", Settings().DatabasePath);
+  LockDatabaseFolder(Db().Lock, std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string());
+}
+
 void OpenDatabase() {
   Database& db = Db();
-  const std::string folder = FolderPrefix("DatabasePath", Settings().DatabasePath);
-  LockDatabaseFolder(db.Lock, std::filesystem::path(folder.empty() ? "./" : folder).parent_path().string());
+  LockDatabase();
   const char* missing = OpenDataFiles(db);
   db.DataFilesOpen = missing == nullptr;
   db.IndexFilesOpen = OpenIndexes(db);
@@ -110,6 +114,15 @@ void OpenDatabase() {
     CloseOpenedIndexes(db);
     RebuildIndexes();
   }
+}
+
+std::string ExtraRecordKey(const void* record) {
+  const auto& x = *static_cast<const MemberExtraRecord*>(record);
+  return ExtraKey(x.PersonId, x.ExtraSlot);
+}
+
+std::string HistoryRecordKey(const void* record) {
+  return HistoryKey(*static_cast<const MemberRecord*>(record));
 }
 
 bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, bool duplicates,
@@ -140,10 +153,6 @@ void RebuildIndexes() {
     const auto& m = *static_cast<const MemberRecord*>(r);
     return MemberKey(m.MailNumber, m.MemberSeq);
   };
-  const auto extra = [](const void* r) {
-    const auto& x = *static_cast<const MemberExtraRecord*>(r);
-    return ExtraKey(x.PersonId, x.ExtraSlot);
-  };
   const struct {
     const char* line;
     KeyIndex& index;
@@ -154,7 +163,7 @@ void RebuildIndexes() {
   } steps[] = {
       {"Creating Family Alpha Last name index.", db.NameIndex, NameIndexName, NameKeyLength, db.MailFile, family},
       {"Creating Family link to Members index.", db.MemberIndex, MemberIndexName, MemberKeyLength, db.MemberFile, member},
-      {"Creating Member link to extra records index.", db.ExtraIndex, ExtraIndexName, ExtraKeyLength, db.ExtraFile, extra},
+      {"Creating Member link to extra records index.", db.ExtraIndex, ExtraIndexName, ExtraKeyLength, db.ExtraFile, ExtraRecordKey},
   };
   for (const auto& step : steps) {
     platform::PutLine(step.line);

@@ -31,6 +31,8 @@ std::string DatabaseFile(std::string_view bareName);
 // Takes the database folder's lock; when another program holds it, the run ends
 // with a message saying which folder is in use.
 void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder);
+// The same for the folder DatabasePath names, held in Db() until the database is closed.
+void LockDatabase();
 
 // Opens the six files, writes the flags line, and rebuilds the indexes when one
 // of them cannot be opened. When a data file is missing nothing is created: the
@@ -47,5 +49,8 @@ void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen);
 // Makes `index` anew and adds one key per live record of `data` (none when the
 // data file is not open), then closes and reopens it. False when the reopen failed.
 using RecordKey = std::function<std::string(const void* record)>;
+// The keys of the extra lines (main and history) and of the history persons.
+std::string ExtraRecordKey(const void* record);
+std::string HistoryRecordKey(const void* record);
 bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, bool duplicates,
                   RecordFile& data, bool dataOpen, const RecordKey& key);

@@ -40,13 +40,11 @@ bool LoadExtraLines(WorkingMember& member) {
   return allLoaded;
 }
 
-// The family's members that go beyond the workspace stay in the database as they
-// are; the user is told once.
-void TellWhatWasNotLoaded() {
-  ErrorMessage("Not all of this family could be loaded; the rest is kept as it is");
-}
-
 }  // namespace
+
+void TellIfPartlyLoaded() {
+  if (Work().PartlyLoaded) ErrorMessage("Not all of this family could be loaded; the rest is kept as it is");
+}
 
 void LoadFamily(DataRef R, LoadFrom from) {
   WorkingFamily& w = Work();
@@ -80,7 +78,16 @@ void LoadFamily(DataRef R, LoadFrom from) {
     NextKey(db.MemberIndex, ref, key);
     if (EngineOk()) GetRec(db.MemberFile, ref, &record);
   }
-  if (w.PartlyLoaded) TellWhatWasNotLoaded();
+}
+
+void StepOrSearch(KeyIndex& index, DataRef& ref, std::string& search) {
+  if (search == "N") {
+    NextKey(index, ref, search);
+  } else if (search == "P") {
+    PrevKey(index, ref, search);
+  } else {
+    SearchKey(index, ref, search);
+  }
 }
 
 std::string AskFamilySearchText() {
@@ -98,18 +105,12 @@ void BrowseFamilies(BrowseMode mode) {
   KeyIndex& names = Db().NameIndex;
   std::string search = "A";
   while (search != "END") {
-    const char letter = search.size() == 1 ? search[0] : ' ';
     DataRef R = 0;
-    if (letter == 'N') {
-      NextKey(names, R, search);
-    } else if (letter == 'P') {
-      PrevKey(names, R, search);
-    } else {
-      SearchKey(names, R, search);
-    }
+    StepOrSearch(names, R, search);
     if (EngineOk()) {
       LoadFamily(R);
       Work().FamilyKey = search;
+      TellIfPartlyLoaded();
       if (mode == BrowseMode::Edit) {
         CardLoop(CardMode::Edit);
         SaveFamily();

@@ -164,7 +164,10 @@ void EditMemberField(MemberRecord& m) {
   }
 }
 
-void ShowFamilyPart(const MemberRecord& m) {
+void ShowFamilyPart(const MemberRecord& m, FamilyPart part) {
+  WriteIntAt(m.MailNumber, 5, 40, 3);
+  WriteIntAt(m.MemberSeq, 2, 60, 3);
+  if (part == FamilyPart::LeftOut) return;
   const FamilyRecord& f = Work().Family;
   WriteAt(f.Title.View(), 16, 3);
   WriteAt(f.FirstName.View(), 16, 4);
@@ -173,8 +176,6 @@ void ShowFamilyPart(const MemberRecord& m) {
   WriteAt(f.City.View(), 16, 6);
   WriteAt(f.State.View(), 47, 6);
   WriteAt(f.Zip.View(), 58, 6);
-  WriteIntAt(m.MailNumber, 5, 40, 3);
-  WriteIntAt(m.MemberSeq, 2, 60, 3);
 }
 
 // Screen 3's labels by ExtraSlot, and the member's date shown beside some of them.
@@ -235,14 +236,16 @@ void NewMember(int k) {
   w.MemberCount = static_cast<int16_t>(k);
 }
 
-void DrawMemberLabels() {
+void DrawMemberLabels(FamilyPart part) {
   platform::ClearWindow();
-  WritePlainAt("      Scr 2.0             MEMBER (PERSONS) DATA           1 of 2", 1, 1);
-  WritePlainAt("        Title :               Mail_no :         Person No :", 1, 3);
-  WritePlainAt("   First Name :                      Last Name :", 1, 4);
-  WritePlainAt("      Address :", 1, 5);
-  WritePlainAt("         City :                        State :      Zip :", 1, 6);
-  WriteAt("-------------------- ^^ FAMILY ^^ -------------------", 10, 7);
+  if (part == FamilyPart::Shown) {
+    WritePlainAt("      Scr 2.0             MEMBER (PERSONS) DATA           1 of 2", 1, 1);
+    WritePlainAt("        Title :               Mail_no :         Person No :", 1, 3);
+    WritePlainAt("   First Name :                      Last Name :", 1, 4);
+    WritePlainAt("      Address :", 1, 5);
+    WritePlainAt("         City :                        State :      Zip :", 1, 6);
+    WriteAt("-------------------- ^^ FAMILY ^^ -------------------", 10, 7);
+  }
   WritePlainAt("Title:           First:                     Last:", 1, 9);
   WritePlainAt("Middle :                                    Envelope No.:", 1, 10);
   WritePlainAt("  Work Phone :                         (A)dd, (D)el, (N)one Env. # :", 1, 11);
@@ -257,11 +260,11 @@ void DrawMemberLabels() {
   WritePlainAt("Person ID # :         Father ID # :            Mother ID # :", 1, 20);
 }
 
-void ShowMemberFields(int k) {
+void ShowMemberFields(int k, FamilyPart part) {
   if (!MemberInUse(k)) return;
   MemberRecord& m = Member(k);
   KitState& kit = Kit();
-  ShowFamilyPart(m);
+  ShowFamilyPart(m, part);
   kit.ReverseFields = true;
   MemberFields(m, FieldPass::Show());
   // The envelope number stands out as a field only where envelopes are given.

@@ -129,11 +129,6 @@ int16_t AskNumberToDisplay() {
   return n;
 }
 
-void ReturnToContinue() {
-  WriteAt("Return to continue :", 20, 21);
-  platform::ReadWholeKey();
-}
-
 void OpenMemberScreens(int k) {
   ShowMemberFields(k);
   EditMemberFields(k);
@@ -186,6 +181,11 @@ WorkingFamily& Work() {
 bool MemberInUse(int k) {
   const WorkingMember& m = Work().Members[k];
   return m.Ref > 0 || m.Changed;
+}
+
+void ReturnToContinue() {
+  WriteAt("Return to continue :", 20, 21);
+  platform::ReadWholeKey();
 }
 
 void WritePlainAt(std::string_view text, int X, int Y) {

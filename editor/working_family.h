@@ -58,8 +58,11 @@ void EditFamilyFields();
 // ---- Screens 2 and 3, a member and its extra lines ---------------------------------
 
 void NewMember(int k);
-void DrawMemberLabels();
-void ShowMemberFields(int k);
+// Screen 2 shows the member's family above the person; the history browser has
+// no family to show, only the person's mail and member numbers.
+enum class FamilyPart { Shown, LeftOut };
+void DrawMemberLabels(FamilyPart part = FamilyPart::Shown);
+void ShowMemberFields(int k, FamilyPart part = FamilyPart::Shown);
 void EditMemberFields(int k);
 void DrawExtraLabels(int k);
 void ShowExtraLines(int k);
@@ -78,6 +81,8 @@ void ShowFamily(CardTitles titles = CardTitles::FullNames);
 // display form only shows them.
 enum class CardMode { Edit, Display };
 void CardLoop(CardMode mode);
+// "Return to continue :" at column 20 of row 21, then one key.
+void ReturnToContinue();
 void AddFamily();
 
 // The editor's save writes the family and its members back and treats an empty
@@ -92,10 +97,18 @@ void SaveFamily(SaveRules rules = SaveRules::Editor);
 enum class BrowseMode { Edit, DisplayOnly };
 void BrowseFamilies(BrowseMode mode);
 // The editor loads every member of the family; the utility and the reports start
-// at MemberSeq 1. Both keep within the workspace and tell the user once when a
-// family goes beyond it.
+// at MemberSeq 1. Both keep within the workspace: what goes beyond it stays in the
+// database, and PartlyLoaded is set for the caller to tell the user.
 enum class LoadFrom { AnyMemberSeq, MemberSeqOne };
 void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq);
+
+// The error box saying that the family just loaded went beyond the workspace.
+void TellIfPartlyLoaded();
+
+// One step of a browser over an index: N steps to the next key, P to the previous
+// one, any other text searches for the first key at or after it. The key found
+// comes back in `search`, its data reference in `ref`; EngineOk() tells.
+void StepOrSearch(KeyIndex& index, DataRef& ref, std::string& search);
 
 // The utility's and the report program's prompt for a family: the search text typed
 // at "Family last name(10) + first name(3) (END=Quit)->", in capitals.

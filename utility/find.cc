@@ -9,16 +9,11 @@ void FindFamily() {
   KeyIndex& names = Db().NameIndex;
   for (std::string search = "A"; search != "END"; search = AskFamilySearchText()) {
     DataRef R = 0;
-    if (search == "N") {
-      NextKey(names, R, search);
-    } else if (search == "P") {
-      PrevKey(names, R, search);
-    } else {
-      SearchKey(names, R, search);
-    }
+    StepOrSearch(names, R, search);
     if (!EngineOk()) continue;
     LoadFamily(R, LoadFrom::MemberSeqOne);
     Work().FamilyKey = search;
+    TellIfPartlyLoaded();
     ShowFamily(CardTitles::FirstNames);
   }
 }

@@ -37,12 +37,9 @@ void OpenHistory() {
   const bool persons = OpenOrMakeData(h.HistoryFile, HistoryFileName, MemberRecordLength);
   const bool extras = OpenOrMakeData(h.HistoryExtraFile, HistoryExtraFileName, ExtraRecordLength);
   OpenOrRebuildIndex(h.HistoryIndex, HistoryIndexName, HistoryKeyLength, true, h.HistoryFile, persons,
-                     [](const void* r) { return HistoryKey(*static_cast<const MemberRecord*>(r)); });
-  OpenOrRebuildIndex(h.HistoryExtraIndex, HistoryExtraIndexName, ExtraKeyLength, false, h.HistoryExtraFile, extras,
-                     [](const void* r) {
-                       const auto& x = *static_cast<const MemberExtraRecord*>(r);
-                       return ExtraKey(x.PersonId, x.ExtraSlot);
-                     });
+                     HistoryRecordKey);
+  OpenOrRebuildIndex(h.HistoryExtraIndex, HistoryExtraIndexName, ExtraKeyLength, false,
+                     h.HistoryExtraFile, extras, ExtraRecordKey);
 }
 
 // A key refused is told at the cursor and waited on; the record stays without it.

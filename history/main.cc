@@ -1,0 +1,143 @@
+// TESSHIST, the history browser: the persons copied out of the main database by
+// TESSUTIL, found by name or stepped through in name order and shown on the member
+// screens, read only. It never writes a record and never writes the settings.
+#include "common/banner.h"
+#include "common/database.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "console/editors.h"
+#include "console/kit.h"
+#include "editor/working_family.h"
+#include "platform/backend.h"
+#include "platform/screen.h"
+
+namespace {
+
+struct HistoryFlags {
+  bool DataFilesOpen = false;
+  bool IndexFilesOpen = false;
+};
+
+HistoryFlags g_history;
+
+void RebuildHistoryIndexes() {
+  Database& db = Db();
+  g_history.IndexFilesOpen = true;
+  platform::PutLine("Creating New Main index files.");
+  platform::PutLine("");
+  platform::PutLine("Creating Member history alpha index.");
+  if (!RebuildIndex(db.HistoryIndex, DatabaseFile(HistoryIndexName), HistoryKeyLength, true,
+                    db.HistoryFile, g_history.DataFilesOpen, HistoryRecordKey))
+    g_history.IndexFilesOpen = false;
+  platform::PutLine("Creating Member link to extra records index.");
+  if (!RebuildIndex(db.HistoryExtraIndex, DatabaseFile(HistoryExtraIndexName), ExtraKeyLength, false,
+                    db.HistoryExtraFile, g_history.DataFilesOpen, ExtraRecordKey))
+    g_history.IndexFilesOpen = false;
+}
+
+// The four history files. Without the data files there is no history yet, and
+// no index is made: the run ends after the flags line.
+void OpenHistoryDatabase() {
+  Database& db = Db();
+  LockDatabase();
+  OpenFile(db.HistoryFile, DatabaseFile(HistoryFileName), MemberRecordLength);
+  if (EngineOk()) OpenFile(db.HistoryExtraFile, DatabaseFile(HistoryExtraFileName), ExtraRecordLength);
+  g_history.DataFilesOpen = EngineOk();
+  OpenIndex(db.HistoryIndex, DatabaseFile(HistoryIndexName), HistoryKeyLength, true);
+  if (EngineOk()) OpenIndex(db.HistoryExtraIndex, DatabaseFile(HistoryExtraIndexName), ExtraKeyLength, false);
+  g_history.IndexFilesOpen = EngineOk();
+  WriteFlagsLine(g_history.DataFilesOpen, g_history.IndexFilesOpen);
+  if (!g_history.DataFilesOpen) {
+    CloseHistoryFiles();
+    g_history.IndexFilesOpen = false;
+    platform::PutLine("There is no history yet: TESSUTIL makes it when it moves persons there.");
+    return;
+  }
+  if (!g_history.IndexFilesOpen) {
+    for (KeyIndex* index : {&db.HistoryIndex, &db.HistoryExtraIndex})
+      if (index->File.Handle.IsOpen()) CloseIndex(*index);
+    RebuildHistoryIndexes();
+  }
+}
+
+// The person at slot R of MEMBHIST.TBF as member 1, with the extra lines stored
+// for its person number; a line whose slot lies outside 1..14 has no place and is
+// left out.
+void LoadHistoryPerson(DataRef R) {
+  Database& db = Db();
+  ClearFamily();
+  WorkingMember& person = Work().Members[1];
+  GetRec(db.HistoryFile, R, &person.Record);
+  person.Ref = R;
+  Work().MemberCount = 1;
+  const int16_t personId = person.Record.PersonId;
+  std::string key = IntToKey(personId);
+  DataRef ref = 0;
+  SearchKey(db.HistoryExtraIndex, ref, key);
+  if (!EngineOk() || KeyToInt(std::string_view(key).substr(0, 2)) != personId) return;
+  MemberExtraRecord extra;
+  GetRec(db.HistoryExtraFile, ref, &extra);
+  while (EngineOk() && extra.PersonId == personId) {
+    if (extra.ExtraSlot >= 1 && extra.ExtraSlot <= ExtraSlots) {
+      platform::PutLine("Loaded member extra record " + std::to_string(extra.ExtraSlot));
+      WorkingExtra& line = person.Extras[extra.ExtraSlot];
+      line.Record = extra;
+      line.Ref = ref;
+      line.Key = key;
+    }
+    NextKey(db.HistoryExtraIndex, ref, key);
+    if (EngineOk()) GetRec(db.HistoryExtraFile, ref, &extra);
+  }
+}
+
+void ShowHistoryPerson() {
+  DrawMemberLabels(FamilyPart::LeftOut);
+  ShowMemberFields(1, FamilyPart::LeftOut);
+  ReturnToContinue();
+  DrawExtraLabels(1);
+  ShowExtraLines(1);
+  ReturnToContinue();
+}
+
+void BrowseHistory() {
+  bool failed = false;
+  OpenWindow("SEARCH Database (N)ext,(P)revious", 1, 1, 80, 24, 7, 0, failed);
+  platform::ClearWindow();
+  KeyIndex& names = Db().HistoryIndex;
+  std::string search = "A";
+  while (search != "END") {
+    DataRef R = 0;
+    StepOrSearch(names, R, search);
+    if (EngineOk()) {
+      LoadHistoryPerson(R);
+      ShowHistoryPerson();
+    }
+    WriteAt("Member last name(10) + first name(3) (END=Quit)->", 1, 21);
+    search.clear();
+    EditText(search, 13, 50, 21);
+    search = UpperCase(search);
+  }
+  CloseWindow();
+}
+
+void RunMenu() {
+  ShowBanner("TESSHIST    Church History Management Program      Ver. 1.10");
+  WriteAt("Records in the Member Database :", 11, 8);
+  WriteAt("Records in the Extra Database  :", 11, 9);
+  WriteLongAt(UsedRecCount(Db().HistoryFile), 6, 44, 8);
+  WriteLongAt(UsedRecCount(Db().HistoryExtraFile), 6, 44, 9);
+  bool failed = false;
+  OpenWindow("Main Menu", 22, 14, 60, 21, 7, 0, failed);
+  while (AskMenuChoice({"0 Exit program.", "1 Search/Display database."}, 3, 4) == '1') BrowseHistory();
+}
+
+}  // namespace
+
+int main() {
+  platform::StartConsole();
+  StartProgram(SettingsWriteBack::Never);
+  ReadSettings();
+  OpenHistoryDatabase();
+  if (g_history.DataFilesOpen && g_history.IndexFilesOpen) RunMenu();
+  ShutDown();
+}

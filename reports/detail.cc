@@ -1,0 +1,142 @@
+// DETAIL.REP, the detailed membership listing: every member on a page of their
+// own, the page repeating the member's family, then all that is held about the
+// member including the fourteen extra lines. Pages are numbered within each
+// family, so a page number is the member's position in the family.
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/settings.h"
+#include "console/kit.h"
+#include "editor/working_family.h"
+#include "platform/screen.h"
+#include "reports/report.h"
+#include "reports/reports.h"
+
+namespace {
+
+constexpr char kFormFeed = '\f';
+constexpr std::string_view kMargin = "     ";
+
+template <int N>
+std::string Filled(const PText<N>& text, int width) {
+  return PadTo(text.View(), ' ', width);
+}
+
+// The text of the member's extra line in `slot`, or nothing when the line is not
+// stored.
+std::string ExtraText(const WorkingMember& member, int slot) {
+  const WorkingExtra& extra = member.Extras[static_cast<std::size_t>(slot)];
+  return extra.Ref > 0 ? extra.Record.Text.Str() : std::string();
+}
+
+void DetailHeader() {
+  ReportState& r = Report();
+  ReportLine(std::string(1, kFormFeed) + "    " + Settings().ChurchName +
+             "     DETAILED MEMBER LISTING  ");
+  ReportLine("     Generated on " + r.ReportDate + std::string(33, ' ') + "Page :" +
+             NumberText(r.PageNo, 4));
+  ReportLine("     ----------------------------------------" "-------------------------------");
+  ++r.PageNo;
+}
+
+void DetailFamilyBlock() {
+  const FamilyRecord& f = Work().Family;
+  const std::string m(kMargin);
+  ReportLine(m + "Mail #:" + NumberText(f.MailNumber, 5) + "   Mailout :" + f.Mailout.Str() +
+             "   Category :" + f.Category.Str() + "   Marital Cd :" + f.MaritalCode.Str());
+  ReportLine();
+  ReportLine(m + f.Title.Str() + " " + f.FirstName.Str() + " " + f.LastName.Str());
+  ReportLine(m + f.Address.Str());
+  ReportLine(m + f.City.Str() + ", " + f.State.Str() + " " + f.Zip.Str());
+  ReportLine();
+  ReportLine(m + "Special 1  :" + f.Special1.Str() + "   Special 2 :" + f.Special2.Str() +
+             "   Special 3 :" + f.Special3.Str());
+  ReportLine();
+  ReportLine(m + "Date Reg.  :" + DateToText(f.DateRegistered) + "        And Family (Y/N) :" +
+             f.AndFamily.Str());
+  ReportLine(m + "Home Ph.   :" + Filled(f.HomePhone, 14) + "       Publish (Y/N) :" + f.Publish.Str());
+  ReportLine(m + "Visit Area :" + f.VisitArea.Str() + "       Who Visits :" + f.WhoVisits.Str());
+  ReportLine("          Note  :" + f.Note.Str());
+}
+
+// One line of the member's history: a dated line carries the date and a blank
+// before the extra line's text.
+struct HistoryLine {
+  std::string_view Label;
+  PackedDate MemberRecord::*Date;  // null for a line without a date
+  int Slot;
+};
+
+constexpr HistoryLine kHistory[] = {
+    {"     BORN  :", &MemberRecord::BirthDate, 1},
+    {"     FATHER           :", nullptr, 2},
+    {"     MOTHER           :", nullptr, 3},
+    {"     BAPTIZ:", &MemberRecord::BaptizedDate, 4},
+    {"     CONFRM:", &MemberRecord::ConfirmedDate, 5},
+    {"     MARRED:", &MemberRecord::MarriedDate, 6},
+    {"     MARRTO           :", nullptr, 7},
+    {"     RECVD            :", nullptr, 8},
+    {"     XFER  :", &MemberRecord::MemberSince, 9},
+    {"     DEATH :", &MemberRecord::DeathDate, 10},
+    {"     BURIAL:", &MemberRecord::BurialDate, 11},
+};
+
+void DetailMemberBlock(int i) {
+  const WorkingMember& member = Work().Members[static_cast<std::size_t>(i)];
+  const MemberRecord& p = member.Record;
+  const std::string m(kMargin);
+  ReportLine("   -------------------- ^^ FAMILY ^^ -------------------");
+  ReportLine();
+  ReportLine(m + "Title :" + Filled(p.Title, 10) + "  First :" + Filled(p.FirstName, 20) +
+             "   Last :" + p.LastName.Str());
+  ReportLine(m + "Middle :" + Filled(p.MiddleName, 20) + "      Envelope No.:" +
+             NumberText(p.EnvelopeNumber, 5));
+  ReportLine(m + "Work Phone :" + Filled(p.WorkPhone, 20));
+  ReportLine(m + "Occupation :" + p.Occupation.Str());
+  ReportLine(m + "Employed At:" + p.EmployedAt.Str());
+  ReportLine(m + "Mem. Status:" + p.MemberStatus.Str() + "       Male/Female (M/F) :" + p.Sex.Str());
+  ReportLine(m + "Adult (Y/N):" + p.Adult.Str() + "     Relationship to Head :" + p.Relationship.Str());
+  ReportLine(m + "Special Needs 1 :" + p.SpecialNeeds1.Str() + "  2 :" + p.SpecialNeeds2.Str() +
+             "  3 :" + p.SpecialNeeds3.Str() + "  4 :" + p.SpecialNeeds4.Str() + "  5 :" +
+             p.SpecialNeeds5.Str());
+  ReportLine(m + "Person ID # :" + NumberText(p.PersonId, 5) + "    Father ID # :" +
+             NumberText(p.FatherId, 5) + "       Mother ID # :" + NumberText(p.MotherId, 5));
+  ReportLine();
+  for (const HistoryLine& h : kHistory) {
+    std::string line(h.Label);
+    if (h.Date != nullptr) line += DateToText(p.*h.Date) + " ";
+    ReportLine(line + ExtraText(member, h.Slot));
+  }
+  ReportLine();
+  ReportLine("         ------------- Children and/or other information ---------");
+  ReportLine();
+  for (int slot = 12; slot <= ExtraSlots; ++slot)
+    ReportLine(m + "CHILD" + std::to_string(slot - 11) + " :" + ExtraText(member, slot));
+}
+
+}  // namespace
+
+void WriteDetailListing() {
+  ReportState& r = Report();
+  r.PageNo = 1;
+  StartReport("Church Membership", "Writing Membership to file -> ", "DETAIL.REP");
+  int count = 0;
+  FamilyWalk([&] {
+    const WorkingFamily& w = Work();
+    for (int i = 1; i <= w.MemberCount; ++i) {
+      r.PageNo = static_cast<int16_t>(i);
+      if (w.Members[static_cast<std::size_t>(i)].Ref <= 0) continue;
+      DetailHeader();
+      DetailFamilyBlock();
+      DetailMemberBlock(i);
+      ++count;
+    }
+  });
+  ReportLine();
+  FinishReportFile();
+  platform::PutText("     There are " + NumberText(count, 5) + " members in the Membership.");
+  platform::NewLine();
+  PressSpaceBar();
+  CloseWindow();
+}

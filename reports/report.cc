@@ -1,0 +1,89 @@
+// The report frame.
+#include "reports/report.h"
+
+#include "common/database.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "console/kit.h"
+#include "editor/working_family.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr char kFormFeed = '\f';
+
+}  // namespace
+
+ReportState& Report() {
+  static ReportState report;
+  return report;
+}
+
+std::string NumberText(long n, int width) {
+  std::string text = std::to_string(n);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+void StartReport(std::string_view windowTitle, std::string_view announcement,
+                 std::string_view bareName) {
+  bool failed = false;
+  OpenWindow(windowTitle, 10, 10, 70, 20, 7, 0, failed);
+  AnnounceAndCreateReport(announcement, bareName);
+}
+
+void AnnounceAndCreateReport(std::string_view announcement, std::string_view bareName) {
+  ReportState& r = Report();
+  r.FileName = Settings().ReportPath + std::string(bareName);
+  WriteAt(std::string(announcement) + r.FileName, 2, 2);
+  const std::string path = FolderPrefix("ReportPath", Settings().ReportPath) + std::string(bareName);
+  if (const int code = r.File.Create(path); code != 0)
+    StopWithMessage(FileErrorMessage("write", path, code));
+}
+
+void ReportLine(std::string_view text) { Report().File.WriteLine(text); }
+
+void ReportText(std::string_view text) { Report().File.Write(text); }
+
+void FinishReportFile() {
+  ReportState& r = Report();
+  if (const int code = r.File.Close(); code != 0)
+    StopWithMessage(FileErrorMessage("write", r.FileName, code));
+}
+
+void FamilyWalk(const std::function<void()>& reportFamily) {
+  KeyIndex& names = Db().NameIndex;
+  RewindIndex(names);
+  DataRef ref = 0;
+  std::string key;
+  for (NextKey(names, ref, key); EngineOk(); NextKey(names, ref, key)) {
+    LoadFamily(ref, LoadFrom::MemberSeqOne);
+    const WorkingFamily& w = Work();
+    if (w.PartlyLoaded) {
+      platform::NewLine();
+      platform::PutText("Only the first members of " + w.Family.FirstName.Str() + " " +
+                        w.Family.LastName.Str() + " fit the report.");
+    }
+    reportFamily();
+  }
+}
+
+void ListHeader(std::string_view Title) {
+  ReportState& r = Report();
+  const ChurchSettings& s = Settings();
+  r.LineCount = 0;
+  if (r.PageNo > 1) ReportText(std::string(1, kFormFeed));
+  const std::string indent(27, ' ');
+  ReportLine(indent + s.ChurchName);
+  if (r.PageNo == 1) {
+    ReportLine(indent + s.ChurchAddress);
+    ReportLine(indent + s.ChurchCityState);
+    ReportLine(std::string(13, ' ') + "     - - - - - - - - - - - - - - - - - - - - - - - - -");
+    r.LineCount = static_cast<int16_t>(r.LineCount + 4);
+  }
+  ReportLine(std::string(Title) + "     Generated on " + r.ReportDate + "          Page :" +
+             NumberText(r.PageNo, 4));
+  ReportLine("     ----------------------------------------" "-------------------------------");
+  ++r.PageNo;
+  r.LineCount = static_cast<int16_t>(r.LineCount + 3);
+}

@@ -1,0 +1,45 @@
+// TESSREP's frame for its reports: the report date, the report file under
+// ReportPath with CR LF lines, the walk over every family in name order, and the
+// page header of the directory and the family member report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/textfile.h"
+
+struct ReportState {
+  std::string ReportDate;  // today as MM/DD/YYYY, taken at start-up
+  int16_t PageNo = 1;
+  int16_t LineCount = 0;
+  platform::TextWriter File;
+  std::string FileName;  // ReportPath followed by the bare name
+};
+
+ReportState& Report();
+
+// Opens the report's window (10,10 to 70,20, 7 on 0), writes the announcement and
+// the file name at column 2 of row 2, and creates the file. A file that cannot be
+// created ends the run with a clear message after the database is closed.
+void StartReport(std::string_view windowTitle, std::string_view announcement,
+                 std::string_view bareName);
+// The same in the window already open.
+void AnnounceAndCreateReport(std::string_view announcement, std::string_view bareName);
+// The report's lines; a page break is a form feed written with ReportText.
+void ReportLine(std::string_view text = {});
+void ReportText(std::string_view text);
+// Closes the file; a write that failed ends the run as above. The window stays.
+void FinishReportFile();
+
+// Every family of MAILNAM.IDX in key order, loaded from MemberSeq 1. A family that
+// goes beyond the workspace is reported with the members that fit, and a line in
+// the report's window names it.
+void FamilyWalk(const std::function<void()>& reportFamily);
+
+// The page header of the directory and the family member report.
+void ListHeader(std::string_view Title);
+
+// `n` right-aligned in `width` columns, as the reports write numbers.
+std::string NumberText(long n, int width);
