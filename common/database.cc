@@ -10,25 +10,25 @@
 
 namespace {
 
-struct DataFileSpec {
+struct MainDataFile {
   RecordFile& file;
   const char* name;
   int length;
 };
 
-struct IndexSpec {
+struct MainIndex {
   KeyIndex& index;
   const char* name;
   int keyLength;
 };
 
-std::vector<DataFileSpec> DataFiles(Database& db) {
+std::vector<MainDataFile> DataFiles(Database& db) {
   return {{db.MailFile, MailFileName, FamilyRecordLength},
           {db.MemberFile, MemberFileName, MemberRecordLength},
           {db.ExtraFile, ExtraFileName, ExtraRecordLength}};
 }
 
-std::vector<IndexSpec> Indexes(Database& db) {
+std::vector<MainIndex> Indexes(Database& db) {
   return {{db.NameIndex, NameIndexName, NameKeyLength},
           {db.MemberIndex, MemberIndexName, MemberKeyLength},
           {db.ExtraIndex, ExtraIndexName, ExtraKeyLength}};
@@ -36,16 +36,16 @@ std::vector<IndexSpec> Indexes(Database& db) {
 
 // The first data file that cannot be opened, or none.
 const char* OpenDataFiles(Database& db) {
-  for (const DataFileSpec& spec : DataFiles(db)) {
-    OpenFile(spec.file, DatabaseFile(spec.name), spec.length);
-    if (!EngineOk()) return spec.name;
+  for (const MainDataFile& entry : DataFiles(db)) {
+    OpenFile(entry.file, DatabaseFile(entry.name), entry.length);
+    if (!EngineOk()) return entry.name;
   }
   return nullptr;
 }
 
 bool OpenIndexes(Database& db) {
-  for (const IndexSpec& spec : Indexes(db)) {
-    OpenIndex(spec.index, DatabaseFile(spec.name), spec.keyLength, false);
+  for (const MainIndex& entry : Indexes(db)) {
+    OpenIndex(entry.index, DatabaseFile(entry.name), entry.keyLength, false);
     if (!EngineOk()) return false;
   }
   return true;
@@ -54,13 +54,13 @@ bool OpenIndexes(Database& db) {
 // Data files still open when a later one failed are closed again, so that the
 // flags describe exactly what is open.
 void CloseOpenedDataFiles(Database& db) {
-  for (const DataFileSpec& spec : DataFiles(db))
-    if (spec.file.Handle.IsOpen()) CloseFile(spec.file);
+  for (const MainDataFile& entry : DataFiles(db))
+    if (entry.file.Handle.IsOpen()) CloseFile(entry.file);
 }
 
 void CloseOpenedIndexes(Database& db) {
-  for (const IndexSpec& spec : Indexes(db))
-    if (spec.index.File.Handle.IsOpen()) CloseIndex(spec.index);
+  for (const MainIndex& entry : Indexes(db))
+    if (entry.index.File.Handle.IsOpen()) CloseIndex(entry.index);
 }
 
 }  // namespace

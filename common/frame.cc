@@ -70,6 +70,15 @@ void StartProgram(SettingsWriteBack writeBack) {
   platform::SetCleanup(EndOfRun);
 }
 
+void RunOnMainDatabase(void (*menu)()) {
+  platform::StartConsole();
+  StartProgram(SettingsWriteBack::WhenChanged);
+  ReadSettings();
+  OpenDatabase();
+  if (Db().DataFilesOpen && Db().IndexFilesOpen) menu();
+  ShutDown();
+}
+
 void SetEndOfRunProc(platform::CleanupProc proc) { g_frame.endOfRun = proc; }
 
 void ShutDown() {

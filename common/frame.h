@@ -17,6 +17,11 @@ enum class SettingsWriteBack { WhenChanged, Never };
 // engine's fatal clean-up and for the end of input and signals.
 void StartProgram(SettingsWriteBack writeBack);
 
+// The whole run of TESSMAIN, TESSUTIL and TESSREP: the console, the start-up, the
+// settings, the main database opened (its indexes rebuilt when one is missing),
+// `menu` run only when every file is open, and the orderly end.
+[[noreturn]] void RunOnMainDatabase(void (*menu)());
+
 // The program's own clean-up, run once at the end instead of the database's (the
 // text import removes its unfinished files).
 void SetEndOfRunProc(platform::CleanupProc proc);

@@ -3,10 +3,8 @@
 #include "common/banner.h"
 #include "common/database.h"
 #include "common/frame.h"
-#include "common/settings.h"
 #include "console/kit.h"
 #include "editor/working_family.h"
-#include "platform/backend.h"
 
 namespace {
 
@@ -40,11 +38,4 @@ void RunMenu() {
 
 }  // namespace
 
-int main() {
-  platform::StartConsole();
-  StartProgram(SettingsWriteBack::WhenChanged);
-  ReadSettings();
-  OpenDatabase();
-  if (Db().DataFilesOpen && Db().IndexFilesOpen) RunMenu();
-  ShutDown();
-}
+int main() { RunOnMainDatabase(RunMenu); }

@@ -1,12 +1,9 @@
 // TESSREP, the report program: start-up, the banner, the six-choice menu and the
 // orderly end. It never changes a record.
 #include "common/banner.h"
-#include "common/database.h"
 #include "common/frame.h"
-#include "common/settings.h"
 #include "console/editors.h"
 #include "console/kit.h"
-#include "platform/backend.h"
 #include "reports/report.h"
 #include "reports/reports.h"
 
@@ -33,6 +30,7 @@ void SelectedLabels() {
 }
 
 void RunMenu() {
+  Report().ReportDate = DateToText(Kit().Today);
   ShowBanner("  TESSREP     Church Management Report Program      Ver. 2.10");
   bool failed = false;
   OpenWindow("Main Menu", 22, 10, 60, 19, 7, 0, failed);
@@ -53,12 +51,4 @@ void RunMenu() {
 
 }  // namespace
 
-int main() {
-  platform::StartConsole();
-  StartProgram(SettingsWriteBack::WhenChanged);
-  Report().ReportDate = DateToText(Kit().Today);
-  ReadSettings();
-  OpenDatabase();
-  if (Db().DataFilesOpen && Db().IndexFilesOpen) RunMenu();
-  ShutDown();
-}
+int main() { RunOnMainDatabase(RunMenu); }

@@ -1,11 +1,8 @@
 // TESSUTIL, the maintenance utility: start-up, the banner, the nine-choice menu
 // and the orderly end.
 #include "common/banner.h"
-#include "common/database.h"
 #include "common/frame.h"
-#include "common/settings.h"
 #include "console/kit.h"
-#include "platform/backend.h"
 #include "utility/utility.h"
 
 namespace {
@@ -32,11 +29,4 @@ void RunMenu() {
 
 }  // namespace
 
-int main() {
-  platform::StartConsole();
-  StartProgram(SettingsWriteBack::WhenChanged);
-  ReadSettings();
-  OpenDatabase();
-  if (Db().DataFilesOpen && Db().IndexFilesOpen) RunMenu();
-  ShutDown();
-}
+int main() { RunOnMainDatabase(RunMenu); }
