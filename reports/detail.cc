@@ -64,22 +64,25 @@ void DetailFamilyBlock() {
 // before the extra line's text.
 struct HistoryLine {
   std::string_view Label;
-  PackedDate MemberRecord::*Date;  // null for a line without a date
+  // The member's date shown on the line, or null. A function rather than a member
+  // pointer: the records are packed, and a load through a member pointer would not
+  // know the field may be unaligned.
+  PackedDate (*Date)(const MemberRecord&);
   int Slot;
 };
 
-constexpr HistoryLine kHistory[] = {
-    {"     BORN  :", &MemberRecord::BirthDate, 1},
+const HistoryLine kHistory[] = {
+    {"     BORN  :", [](const MemberRecord& m) { return m.BirthDate; }, 1},
     {"     FATHER           :", nullptr, 2},
     {"     MOTHER           :", nullptr, 3},
-    {"     BAPTIZ:", &MemberRecord::BaptizedDate, 4},
-    {"     CONFRM:", &MemberRecord::ConfirmedDate, 5},
-    {"     MARRED:", &MemberRecord::MarriedDate, 6},
+    {"     BAPTIZ:", [](const MemberRecord& m) { return m.BaptizedDate; }, 4},
+    {"     CONFRM:", [](const MemberRecord& m) { return m.ConfirmedDate; }, 5},
+    {"     MARRED:", [](const MemberRecord& m) { return m.MarriedDate; }, 6},
     {"     MARRTO           :", nullptr, 7},
     {"     RECVD            :", nullptr, 8},
-    {"     XFER  :", &MemberRecord::MemberSince, 9},
-    {"     DEATH :", &MemberRecord::DeathDate, 10},
-    {"     BURIAL:", &MemberRecord::BurialDate, 11},
+    {"     XFER  :", [](const MemberRecord& m) { return m.MemberSince; }, 9},
+    {"     DEATH :", [](const MemberRecord& m) { return m.DeathDate; }, 10},
+    {"     BURIAL:", [](const MemberRecord& m) { return m.BurialDate; }, 11},
 };
 
 void DetailMemberBlock(int i) {
@@ -105,7 +108,7 @@ void DetailMemberBlock(int i) {
   ReportLine();
   for (const HistoryLine& h : kHistory) {
     std::string line(h.Label);
-    if (h.Date != nullptr) line += DateToText(p.*h.Date) + " ";
+    if (h.Date != nullptr) line += DateToText(h.Date(p)) + " ";
     ReportLine(line + ExtraText(member, h.Slot));
   }
   ReportLine();
