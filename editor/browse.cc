@@ -80,45 +80,52 @@ void LoadFamily(DataRef R, LoadFrom from) {
   }
 }
 
-void StepOrSearch(KeyIndex& index, DataRef& ref, std::string& search) {
-  if (search == "N") {
-    NextKey(index, ref, search);
-  } else if (search == "P") {
-    PrevKey(index, ref, search);
-  } else {
-    SearchKey(index, ref, search);
+void BrowseIndex(KeyIndex& index, std::string_view prompt, ShowFound show) {
+  for (std::string search = "A"; search != "END";) {
+    DataRef ref = 0;
+    if (search == "N") {
+      NextKey(index, ref, search);
+    } else if (search == "P") {
+      PrevKey(index, ref, search);
+    } else {
+      SearchKey(index, ref, search);
+    }
+    if (EngineOk()) show(ref, search);
+    WriteAt(prompt, 1, 21);
+    search.clear();
+    EditText(search, kSearchWidth, 50, 21);
+    search = UpperCase(search);
   }
 }
 
-std::string AskFamilySearchText() {
-  WriteAt("Family last name(10) + first name(3) (END=Quit)->", 1, 21);
-  std::string search;
-  EditText(search, kSearchWidth, 50, 21);
-  return UpperCase(search);
+namespace {
+
+// The family found, loaded whole under the key it was found by.
+void LoadFamilyFound(DataRef ref, const std::string& key) {
+  LoadFamily(ref);
+  Work().FamilyKey = key;
+  TellIfPartlyLoaded();
 }
+
+// Opened through its cards and saved when left.
+void EditFamilyFound(DataRef ref, const std::string& key) {
+  LoadFamilyFound(ref, key);
+  CardLoop(CardMode::Edit);
+  SaveFamily();
+}
+
+void DisplayFamilyFound(DataRef ref, const std::string& key) {
+  LoadFamilyFound(ref, key);
+  CardLoop(CardMode::Display);
+}
+
+}  // namespace
 
 void BrowseFamilies(BrowseMode mode) {
   bool failed = false;
-  OpenWindow(mode == BrowseMode::Edit ? "EDIT Database (N)ext,(P)revious"
-                                      : "SEARCH Database (N)ext,(P)revious",
+  const bool edit = mode == BrowseMode::Edit;
+  OpenWindow(edit ? "EDIT Database (N)ext,(P)revious" : "SEARCH Database (N)ext,(P)revious",
              1, 1, 80, 24, 7, 0, failed);
-  KeyIndex& names = Db().NameIndex;
-  std::string search = "A";
-  while (search != "END") {
-    DataRef R = 0;
-    StepOrSearch(names, R, search);
-    if (EngineOk()) {
-      LoadFamily(R);
-      Work().FamilyKey = search;
-      TellIfPartlyLoaded();
-      if (mode == BrowseMode::Edit) {
-        CardLoop(CardMode::Edit);
-        SaveFamily();
-      } else {
-        CardLoop(CardMode::Display);
-      }
-    }
-    search = AskFamilySearchText();
-  }
+  BrowseIndex(Db().NameIndex, FamilyPrompt, edit ? EditFamilyFound : DisplayFamilyFound);
   CloseWindow();
 }

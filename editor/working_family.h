@@ -105,14 +105,16 @@ void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq);
 // The error box saying that the family just loaded went beyond the workspace.
 void TellIfPartlyLoaded();
 
-// One step of a browser over an index: N steps to the next key, P to the previous
-// one, any other text searches for the first key at or after it. The key found
-// comes back in `search`, its data reference in `ref`; EngineOk() tells.
-void StepOrSearch(KeyIndex& index, DataRef& ref, std::string& search);
+// The loop every browser runs over an index: it starts at the first key at or
+// after "A"; for each key found, `show` gets its data reference and the key; then
+// `prompt` stands at column 1 of row 21 and the 13-character search field at
+// column 50, in capitals: N steps to the next key, P to the previous one, END
+// leaves, any other text searches for the first key at or after it. A step or
+// search that finds nothing shows nothing; the next N or P starts at the other end.
+using ShowFound = void (*)(DataRef ref, const std::string& key);
+void BrowseIndex(KeyIndex& index, std::string_view prompt, ShowFound show);
 
-// The utility's and the report program's prompt for a family: the search text typed
-// at "Family last name(10) + first name(3) (END=Quit)->", in capitals.
-std::string AskFamilySearchText();
+inline constexpr std::string_view FamilyPrompt = "Family last name(10) + first name(3) (END=Quit)->";
 
 // Writes at a position in the current colours, as the screens' labels are written.
 void WritePlainAt(std::string_view text, int X, int Y);

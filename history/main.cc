@@ -5,7 +5,6 @@
 #include "common/database.h"
 #include "common/frame.h"
 #include "common/settings.h"
-#include "console/editors.h"
 #include "console/kit.h"
 #include "editor/working_family.h"
 #include "platform/backend.h"
@@ -103,20 +102,11 @@ void BrowseHistory() {
   bool failed = false;
   OpenWindow("SEARCH Database (N)ext,(P)revious", 1, 1, 80, 24, 7, 0, failed);
   platform::ClearWindow();
-  KeyIndex& names = Db().HistoryIndex;
-  std::string search = "A";
-  while (search != "END") {
-    DataRef R = 0;
-    StepOrSearch(names, R, search);
-    if (EngineOk()) {
-      LoadHistoryPerson(R);
-      ShowHistoryPerson();
-    }
-    WriteAt("Member last name(10) + first name(3) (END=Quit)->", 1, 21);
-    search.clear();
-    EditText(search, 13, 50, 21);
-    search = UpperCase(search);
-  }
+  BrowseIndex(Db().HistoryIndex, "Member last name(10) + first name(3) (END=Quit)->",
+              [](DataRef ref, const std::string&) {
+                LoadHistoryPerson(ref);
+                ShowHistoryPerson();
+              });
   CloseWindow();
 }
 

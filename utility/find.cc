@@ -6,14 +6,10 @@
 #include "utility/utility.h"
 
 void FindFamily() {
-  KeyIndex& names = Db().NameIndex;
-  for (std::string search = "A"; search != "END"; search = AskFamilySearchText()) {
-    DataRef R = 0;
-    StepOrSearch(names, R, search);
-    if (!EngineOk()) continue;
-    LoadFamily(R, LoadFrom::MemberSeqOne);
-    Work().FamilyKey = search;
+  BrowseIndex(Db().NameIndex, FamilyPrompt, [](DataRef ref, const std::string& key) {
+    LoadFamily(ref, LoadFrom::MemberSeqOne);
+    Work().FamilyKey = key;
     TellIfPartlyLoaded();
     ShowFamily(CardTitles::FirstNames);
-  }
+  });
 }
