@@ -117,26 +117,31 @@ void FlushFile(RecordFile& f) {
   CheckIo(f, 0);
 }
 
-void GetRec(RecordFile& f, int32_t n, void* buffer) {
-  Op op("GetRec");
+namespace {
+
+// Moves slot n between the file and the buffer: fatal on a platform error, and
+// with `shortCode` when less than a whole slot moved.
+template <typename Buffer, typename Transfer>
+void TransferSlot(RecordFile& f, int32_t n, Buffer buffer, Transfer transfer, uint16_t shortCode) {
   const std::size_t length = f.Header.RecordLength;
   std::size_t transferred = 0;
   Engine().EngineError = static_cast<uint16_t>(
-      platform::FileReadAt(f.Handle, int64_t{n} * static_cast<int64_t>(length), buffer, length, transferred));
+      transfer(f.Handle, int64_t{n} * static_cast<int64_t>(length), buffer, length, transferred));
   CheckIo(f, n);
-  if (transferred != length) Engine().EngineError = platform::ioerr::kReadFault;
+  if (transferred != length) Engine().EngineError = shortCode;
   CheckIo(f, n);
+}
+
+}  // namespace
+
+void GetRec(RecordFile& f, int32_t n, void* buffer) {
+  Op op("GetRec");
+  TransferSlot(f, n, buffer, platform::FileReadAt, platform::ioerr::kReadFault);
 }
 
 void PutRec(RecordFile& f, int32_t n, const void* buffer) {
   Op op("PutRec");
-  const std::size_t length = f.Header.RecordLength;
-  std::size_t transferred = 0;
-  Engine().EngineError = static_cast<uint16_t>(
-      platform::FileWriteAt(f.Handle, int64_t{n} * static_cast<int64_t>(length), buffer, length, transferred));
-  CheckIo(f, n);
-  if (transferred != length) Engine().EngineError = platform::ioerr::kWriteFault;
-  CheckIo(f, n);
+  TransferSlot(f, n, buffer, platform::FileWriteAt, platform::ioerr::kWriteFault);
 }
 
 void NewSlot(RecordFile& f, int32_t& n) {
