@@ -118,29 +118,12 @@ void Renumber(MemberRecord& m) {
   w.HighWater = std::max(w.HighWater, m.MemberSeq);
 }
 
-// A child's parents are the head at position 1 (father or mother by sex) and the
-// wife at position 2. Only a number not yet given is filled, so typed and stored
-// numbers stay.
-void FillParents(MemberRecord& m) {
-  if (MemberInUse(1)) {
-    const MemberRecord& head = Member(1);
-    if (head.Relationship.View() == "H") {
-      if (head.Sex.View() == "M" && m.FatherId == 0) m.FatherId = head.PersonId;
-      if (head.Sex.View() == "F" && m.MotherId == 0) m.MotherId = head.PersonId;
-    }
-  }
-  if (MemberInUse(2)) {
-    const MemberRecord& wife = Member(2);
-    if (wife.Relationship.View() == "W" && m.MotherId == 0) m.MotherId = wife.PersonId;
-  }
-}
-
 void RelationshipEntry(MemberRecord& m) {
   const std::string_view relationship = m.Relationship.View();
   if (relationship.empty() || relationship == " ") m.Relationship.Set(ProposedRelationship(m));
   MemberFields(m, FieldPass::Edit(kRelationshipField));
   Renumber(m);
-  if (m.MemberSeq > 2) FillParents(m);
+  if (m.MemberSeq > 2) FillMissingParents(m);
 }
 
 // A person number once given cannot be changed here; only a missing one is typed.
@@ -218,6 +201,22 @@ void MarkExtraLine(const MemberRecord& m, WorkingExtra& e, int slot) {
 }
 
 }  // namespace
+
+bool FillMissingParents(MemberRecord& child) {
+  const int16_t father = child.FatherId, mother = child.MotherId;
+  if (MemberInUse(1)) {
+    const MemberRecord& head = Member(1);
+    if (head.Relationship.View() == "H") {
+      if (head.Sex.View() == "M" && child.FatherId == 0) child.FatherId = head.PersonId;
+      if (head.Sex.View() == "F" && child.MotherId == 0) child.MotherId = head.PersonId;
+    }
+  }
+  if (MemberInUse(2)) {
+    const MemberRecord& wife = Member(2);
+    if (wife.Relationship.View() == "W" && child.MotherId == 0) child.MotherId = wife.PersonId;
+  }
+  return child.FatherId != father || child.MotherId != mother;
+}
 
 void NewMember(int k) {
   WorkingFamily& w = Work();

@@ -64,6 +64,10 @@ enum class FamilyPart { Shown, LeftOut };
 void DrawMemberLabels(FamilyPart part = FamilyPart::Shown);
 void ShowMemberFields(int k, FamilyPart part = FamilyPart::Shown);
 void EditMemberFields(int k);
+// A child's missing parents' numbers from the working family: the head at position
+// 1 ("H") is the father if "M" and the mother if "F", a wife at position 2 ("W") the
+// mother. Only a number that is 0 is filled; true when one was.
+bool FillMissingParents(MemberRecord& child);
 void DrawExtraLabels(int k);
 void ShowExtraLines(int k);
 void EditExtraLines(int k);

@@ -44,31 +44,14 @@ void WalkFamilies(const std::function<void(DataRef)>& work) {
 
 bool Is(const PText<1>& letter, std::string_view expected) { return letter.View() == expected; }
 
-// Children (S or D from position 2 on) take their missing father's and mother's
-// numbers from the head and, for the mother, from a wife at position 2. Runs
+// Children (S or D from position 2 on) take their missing parents' numbers. Runs
 // before new person numbers are handed out, so a head without one gives 0.
 void FillParentIds(WorkingFamily& w) {
   if (w.MemberCount < 2) return;
-  const MemberRecord& head = w.Members[1].Record;
-  const MemberRecord& second = w.Members[2].Record;
-  const bool maleHead = Is(head.Relationship, "H") && Is(head.Sex, "M");
-  const bool femaleHead = Is(head.Relationship, "H") && Is(head.Sex, "F");
   for (int k = 2; k <= w.MemberCount; ++k) {
     WorkingMember& child = w.Members[k];
-    MemberRecord& c = child.Record;
-    if (!Is(c.Relationship, "S") && !Is(c.Relationship, "D")) continue;
-    if (maleHead && c.FatherId == 0) {
-      c.FatherId = head.PersonId;
-      child.Changed = true;
-    }
-    if (femaleHead && c.MotherId == 0) {
-      c.MotherId = head.PersonId;
-      child.Changed = true;
-    }
-    if (Is(second.Relationship, "W") && c.MotherId == 0) {
-      c.MotherId = second.PersonId;
-      child.Changed = true;
-    }
+    if (!Is(child.Record.Relationship, "S") && !Is(child.Record.Relationship, "D")) continue;
+    if (FillMissingParents(child.Record)) child.Changed = true;
   }
 }
 
