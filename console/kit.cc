@@ -25,13 +25,6 @@ constexpr uint8_t kFrameVertical = 186;
 constexpr uint8_t kFrameAttr = 0x07;   // light grey on black, whatever the window's colours
 constexpr int kTitleForeground = 15;   // white
 
-std::string RightAligned(std::string digits, int Width) {
-  if (static_cast<int>(digits.size()) < Width) {
-    digits.insert(0, static_cast<size_t>(Width) - digits.size(), ' ');
-  }
-  return digits;
-}
-
 // Month and day take two digits; a negative part (only in a damaged value) is
 // written as it is.
 std::string TwoDigits(int n) {
@@ -253,11 +246,11 @@ void WriteAt(std::string_view S, int X, int Y) {
 }
 
 void WriteIntAt(int16_t N, int Width, int X, int Y) {
-  WriteAt(RightAligned(std::to_string(N), Width), X, Y);
+  WriteAt(NumberText(N, Width), X, Y);
 }
 
 void WriteLongAt(int32_t N, int Width, int X, int Y) {
-  WriteAt(RightAligned(std::to_string(N), Width), X, Y);
+  WriteAt(NumberText(N, Width), X, Y);
 }
 
 std::string DateToText(PackedDate D) {
@@ -331,6 +324,13 @@ std::string StripLeading(std::string_view S, char Ch) {
   const size_t first = S.find_first_not_of(Ch);
   return first == std::string_view::npos ? std::string() : std::string(S.substr(first));
 }
+
+std::string RightAlign(std::string_view S, int Width) {
+  const int blanks = Width - static_cast<int>(S.size());
+  return std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' ') + std::string(S);
+}
+
+std::string NumberText(long N, int Width) { return RightAlign(std::to_string(N), Width); }
 
 std::string TrimToWidth(std::string_view S, int Len) {
   if (static_cast<int>(S.size()) > Len) {

@@ -91,5 +91,9 @@ std::string PadTo(std::string_view S, char Fill, int Len);
 std::string RemoveChar(std::string_view S, char Ch);
 std::string StripLeading(std::string_view S, char Ch);
 std::string TrimToWidth(std::string_view S, int Len);
+// S with blanks in front to make Width characters (a longer S as it is), and a
+// number written that way, as the screens and reports align numbers.
+std::string RightAlign(std::string_view S, int Width);
+std::string NumberText(long N, int Width);
 std::string IntToKey(int16_t N);
 int16_t KeyToInt(std::string_view K);

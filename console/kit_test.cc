@@ -531,3 +531,14 @@ TEST_F(KitTest, IntegerKeysKeepTheOrderOfTheNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitTextTest, RightAlignedNumbers) {
+  const std::tuple<long, int, const char*> cases[] = {
+      {42, 5, "   42"}, {-5, 4, "  -5"}, {123456, 3, "123456"}, {0, 1, "0"}};
+  for (auto [n, width, text] : cases) EXPECT_EQ(NumberText(n, width), text) << n;
+  EXPECT_EQ(RightAlign("AB", 4), "  AB");
+}
+
+}  // namespace

@@ -111,9 +111,7 @@ bool RefuseDeletingPartOfAFamily(WorkingFamily& w) {
 
 std::string CardTitle(int k, CardTitles titles) {
   const MemberRecord& m = Work().Members[k].Record;
-  std::string title = std::to_string(k + 1);
-  if (title.size() < 2) title.insert(0, 1, ' ');
-  title += " " + m.FirstName.Str();
+  std::string title = NumberText(k + 1, 2) + " " + m.FirstName.Str();
   if (titles == CardTitles::FirstNames) return title;
   title += " " + m.LastName.Str();
   if (m.EnvelopeNumber > 0) title += "<" + std::to_string(m.EnvelopeNumber) + ">";

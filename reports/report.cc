@@ -19,12 +19,6 @@ ReportState& Report() {
   return report;
 }
 
-std::string NumberText(long n, int width) {
-  std::string text = std::to_string(n);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  return text;
-}
-
 void StartReport(std::string_view windowTitle, std::string_view announcement,
                  std::string_view bareName) {
   bool failed = false;

@@ -40,6 +40,3 @@ void FamilyWalk(const std::function<void()>& reportFamily);
 
 // The page header of the directory and the family member report.
 void ListHeader(std::string_view Title);
-
-// `n` right-aligned in `width` columns, as the reports write numbers.
-std::string NumberText(long n, int width);

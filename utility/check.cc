@@ -69,12 +69,6 @@ std::string Verdict(int16_t found, int16_t counter) {
   return found == counter ? " Matches OK" : " Number Error!";
 }
 
-std::string RightAligned5(int16_t n) {
-  std::string text = std::to_string(n);
-  if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
-  return text;
-}
-
 }  // namespace
 
 void CheckParentIds() {
@@ -101,11 +95,11 @@ void CheckHighestNumbers() {
   });
   const ChurchSettings& s = Settings();
   platform::NewLine();
-  platform::PutLine("Maximum Mail Number found = " + RightAligned5(mail) +
+  platform::PutLine("Maximum Mail Number found = " + NumberText(mail, 5) +
                     Verdict(mail, s.LastMailNumber));
-  platform::PutLine("Maximum Person ID found   = " + RightAligned5(person) +
+  platform::PutLine("Maximum Person ID found   = " + NumberText(person, 5) +
                     Verdict(person, s.LastPersonNumber));
-  platform::PutLine("Maximum Envelope Number   = " + RightAligned5(envelope) +
+  platform::PutLine("Maximum Envelope Number   = " + NumberText(envelope, 5) +
                     Verdict(envelope, s.LastEnvelopeNumber));
   PressSpaceBar();
   CloseWindow();

@@ -93,11 +93,6 @@ int YearOf(PackedDate d) { return d / 10000; }
 
 // ---- Writing a line ---------------------------------------------------------------
 
-std::string RightAlign(std::string_view text, int width) {
-  const int blanks = width - static_cast<int>(text.size());
-  return std::string(blanks > 0 ? blanks : 0, ' ') + std::string(text);
-}
-
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 class LineWriter {
