@@ -34,8 +34,7 @@ Backend& CurrentBackend() {
 
 void StartConsole() {
   InstallTerminationHandlers();
-  const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  Install(terminal ? MakeTerminalBackend() : MakeScriptBackend(STDIN_FILENO));
+  Install(isatty(STDIN_FILENO) ? MakeTerminalBackend() : MakeScriptBackend(STDIN_FILENO));
 }
 
 void UseScriptInput(std::string bytes) {

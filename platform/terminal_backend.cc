@@ -67,7 +67,7 @@ class SignalsHeld {
 
 class TerminalBackend final : public Backend {
  public:
-  explicit TerminalBackend(SCREEN* term) : term_(term) {
+  TerminalBackend(SCREEN* term, FILE* output) : term_(term), output_(output) {
     for (auto& row : colorPair_) std::fill(std::begin(row), std::end(row), -1);
     colorPair_[COLOR_WHITE][COLOR_BLACK] = 0;  // curses' fixed pair 0
 
@@ -98,6 +98,8 @@ class TerminalBackend final : public Backend {
   void TakeInputByte(uint8_t byte);
 
   SCREEN* term_;
+  FILE* output_;  // the terminal: standard output, or the controlling terminal when
+                  // standard output goes elsewhere (the last screen then goes there)
   struct sigaction previousWinch_ {};
   bool restored_ = false;
   bool inputEnded_ = false;
@@ -201,7 +203,7 @@ void TerminalBackend::Present() {
 void TerminalBackend::ApplyResize() {
   resizePending = 0;
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(fileno(output_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
   erase();
@@ -258,6 +260,7 @@ void TerminalBackend::Restore() {
   restored_ = true;
   endwin();
   delscreen(term_);
+  if (output_ != stdout) std::fclose(output_);
   sigaction(SIGWINCH, &previousWinch_, nullptr);
 }
 
@@ -265,7 +268,9 @@ void TerminalBackend::Restore() {
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
   UseUtf8Locale();
-  SCREEN* term = newterm(nullptr, stdout, stdin);
+  FILE* output = isatty(STDOUT_FILENO) ? stdout : std::fopen("/dev/tty", "w");
+  if (output == nullptr) return MakeScriptBackend(STDIN_FILENO);
+  SCREEN* term = newterm(nullptr, output, stdin);
   if (term == nullptr) {
     const char* type = std::getenv("TERM");
     std::fprintf(stderr, "Unknown terminal type \"%s\": set TERM to one this system knows.\n",
@@ -276,7 +281,7 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   noecho();
   nonl();  // Enter arrives as 13
   if (has_colors()) start_color();
-  return std::make_unique<TerminalBackend>(term);
+  return std::make_unique<TerminalBackend>(term, output);
 }
 
 }  // namespace platform

@@ -142,6 +142,16 @@ cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal modes not restor
 # The last screen is printed after the program: its lines stand above EXIT=0.
 [[ $(screen_text) == *"key 113 0"*"╔═╗"*"EXIT=0"* ]] || fail "last screen not printed"
 
+# --- Standard output sent to a file: the screen is still shown in the terminal,
+# and the last screen goes into the file.
+start redirected tmux-256color "sh -c '$probe >$work/last.screen; echo EXIT=\$?'"
+expect_shown "╔═╗"
+tm send-keys -t "$session" Up
+expect_shown "key 0 72"
+tm send-keys -t "$session" q
+expect_shown "EXIT=0"
+[[ $(cat "$work/last.screen") == *"key 113 0"*"╔═╗"* ]] || fail "last screen not in the file"
+
 # --- A hangup signal ends the probe in order, exit code 0.
 start hangup tmux-256color "sh -c '$probe; echo EXIT=\$?'"
 expect_shown "╔═╗"
