@@ -12,8 +12,10 @@
 namespace platform {
 namespace {
 
-// How long the rest of an escape sequence may take to arrive after its Esc.
-constexpr int kEscapeDelayMs = 50;
+// How long the rest of an escape sequence may take to arrive after its Esc: long
+// enough for a terminal reached over a network, short enough that Esc alone
+// answers at once to the eye.
+constexpr int kEscapeDelayMs = 100;
 constexpr int kMaxSequenceLength = 16;
 
 struct KeyboardState {
