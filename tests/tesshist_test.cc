@@ -25,10 +25,10 @@ class TesshistTest : public ProgramTest {
     Run(TESSUTIL_PATH, "'3' Enter 'END' Enter 'y' '3' Enter 'N' Enter 'END' Enter 'y' '0' Enter");
   }
   ProgramRun Hist(const std::string& keys) { return Run(TESSHIST_PATH, keys); }
+  // The history files with their contents.
   std::map<std::string, std::string> HistoryFiles() {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : FolderNames())
-      if (name.find("HIST") != std::string::npos) files[name] = ReadRaw(name);
+    std::map<std::string, std::string> files = FolderContents();
+    std::erase_if(files, [](const auto& file) { return file.first.find("HIST") == std::string::npos; });
     return files;
   }
 };

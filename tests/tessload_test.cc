@@ -71,15 +71,6 @@ class TessloadTest : public testing_support::FolderTest {
   void WriteOldDatabase() {
     for (const char* name : kDatabaseFiles) WriteRaw(name, std::string("old ") + name);
   }
-
-  // The folder's names and contents, to compare before and after a run.
-  std::vector<std::pair<std::string, std::string>> Snapshot() const {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const std::string& name : FolderNames())
-      files.emplace_back(name,
-                         std::filesystem::is_directory(Path(name)) ? "(folder)" : ReadRaw(name));
-    return files;
-  }
 };
 
 TEST_F(TessloadTest, MissingTextFilesAreNamedAndNothingIsChanged) {
@@ -100,9 +91,9 @@ TEST_F(TessloadTest, MissingTextFilesAreNamedAndNothingIsChanged) {
     for (const char* name : {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
       std::filesystem::remove(Path(name));
     for (const std::string& name : c.present) WriteRaw(name, FamilyLine(1, "Smith"));
-    const auto before = Snapshot();
+    const auto before = FolderContents();
     EXPECT_EQ(LinesOf(Run().output), c.expected);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(FolderContents(), before);
   }
 }
 
@@ -151,13 +142,13 @@ TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
   WriteRaw("MEMBERS.TXT", MemberLine(1, 1, "Smith", "19500101") +
                               MemberLine(1, 2, "Smith", "1950013X") + MemberLine(2, 1, "Jones"));
   WriteOldDatabase();
-  const auto before = Snapshot();
+  const auto before = FolderContents();
 
   const Lines expected = {"Converting the mail database.", "Converting the member database.",
                           "** DAY CONVERSION ERROR 2",
                           "MEMBERS.TXT, line 2: no database file was changed."};
   EXPECT_EQ(LinesOf(Run().output), expected);
-  EXPECT_EQ(Snapshot(), before) << "old data and index files as they were, no *.NEW left";
+  EXPECT_EQ(FolderContents(), before) << "old data and index files as they were, no *.NEW left";
 }
 
 // A new data file that cannot be made after the first ones were built: those are
@@ -166,26 +157,26 @@ TEST_F(TessloadTest, DataFileThatCannotBeMadeLeavesTheOldDatabase) {
   WriteTexts();
   WriteOldDatabase();
   std::filesystem::create_directory(Path("MEMBEXT.TBF.NEW"));
-  const auto before = Snapshot();
+  const auto before = FolderContents();
 
   const Lines expected = {"Converting the mail database.", "Converting the member database.",
                           "Converting the membext database.",
                           "Cannot create MEMBEXT.TBF.NEW: File access denied (error 5)."};
   EXPECT_EQ(LinesOf(Run().output), expected);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(FolderContents(), before);
 }
 
 TEST_F(TessloadTest, FolderInUseByAnotherProgramIsLeftAlone) {
   WriteTexts();
   WriteOldDatabase();
-  const auto before = Snapshot();
+  const auto before = FolderContents();
   platform::FolderLock lock;
   ASSERT_EQ(platform::LockFolder(Folder(), lock), 0);
 
   const Lines expected = {"The database folder is in use by another program; nothing was changed.",
                           std::filesystem::canonical(Folder()).string()};
   EXPECT_EQ(LinesOf(Run().output), expected);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(FolderContents(), before);
 
   platform::UnlockFolder(lock);
   EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");

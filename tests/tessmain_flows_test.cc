@@ -35,11 +35,6 @@ class TessmainFlowsTest : public ProgramTest {
       if (m.record.MailNumber == mailNumber) found.push_back(m.record);
     return found;
   }
-  std::map<std::string, std::string> Files() {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : FolderNames()) files[name] = ReadRaw(name);
-    return files;
-  }
 };
 
 // The menu's choice 1, the family form with a last name, the first member's two
@@ -90,7 +85,7 @@ TEST_F(TessmainFlowsTest, AddingAFamilyWithTwoMembersAndExtraLines) {
 }
 
 TEST_F(TessmainFlowsTest, AFamilyLeftWithoutALastNameStoresNothingButUsesItsNumbers) {
-  const auto before = Files();
+  const auto before = FolderContents();
   Run("'1' Enter PgDn PgDn 'Dayton' PgDn '0' Enter '0' Enter");
   for (const char* name : {"MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF"})
     EXPECT_EQ(ReadRaw(name), before.at(name)) << name;
@@ -185,10 +180,10 @@ TEST_F(TessmainFlowsTest, SearchingAndStepping) {
 }
 
 TEST_F(TessmainFlowsTest, DisplayOnlyChangesNoFile) {
-  const auto before = Files();
+  const auto before = FolderContents();
   Run("'3' Enter '1' Enter Space '2' Enter Space Space '5' Enter '0' Enter 'n' Enter '3' Enter "
       "Space Space '0' Enter 'end' Enter '0' Enter");
-  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(FolderContents(), before);
 }
 
 TEST_F(TessmainFlowsTest, StepsAfterASaveStartAtTheFirstFamily) {

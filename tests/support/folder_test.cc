@@ -34,6 +34,13 @@ std::vector<std::string> FolderTest::FolderNames() const {
   return names;
 }
 
+std::map<std::string, std::string> FolderTest::FolderContents() const {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : FolderNames())
+    files[name] = std::filesystem::is_directory(Path(name)) ? "(folder)" : ReadRaw(name);
+  return files;
+}
+
 void InProcessRunTest::SetUp() {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

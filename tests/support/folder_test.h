@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class FolderTest : public ::testing::Test {
 
   // The names in the folder, sorted.
   std::vector<std::string> FolderNames() const;
+
+  // Every file's name and contents (a subfolder shows as "(folder)"), to compare
+  // the folder before and after a run.
+  std::map<std::string, std::string> FolderContents() const;
 
  private:
   ScratchFolder folder_;
