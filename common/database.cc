@@ -74,7 +74,8 @@ std::string DatabaseFile(std::string_view bareName) {
   return FolderPrefix("DatabasePath", Settings().DatabasePath) + std::string(bareName);
 }
 
-void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder) {
+void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
+  const std::string folder = std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string();
   const int code = platform::LockFolder(folder, lock);
   if (code == platform::ioerr::kAccessDenied) {
     std::error_code ignored;
@@ -84,6 +85,16 @@ void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder) {
     StopWithMessage("The database folder is in use by another program; nothing was changed.\n" + shown);
   }
   // A folder that cannot be opened is told by the file that then cannot be found.
+  switch (RecoverJournal(prefix)) {
+    case Recovery::Nothing:
+      break;
+    case Recovery::Undone:
+      platform::PutLine("The last change was not finished; it was undone.");
+      break;
+    case Recovery::Finished:
+      platform::PutLine("The last import was not finished; it was completed.");
+      break;
+  }
 }
 
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
@@ -91,9 +102,17 @@ void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
                     "    Index file flag is " + (indexFilesOpen ? "TRUE" : "FALSE"));
 }
 
-void LockDatabase() {
-  const std::string prefix = FolderPrefix("DatabasePath", Settings().DatabasePath);
-  LockDatabaseFolder(Db().Lock, std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string());
+void LockDatabase() { LockAndRecoverFolder(Db().Lock, FolderPrefix("DatabasePath", Settings().DatabasePath)); }
+
+void BeginChange() { BeginUnit(); }
+
+void CommitChange() {
+  if (Engine().Unit.Depth == 1 && Settings().SettingsChanged) {
+    if (const int code = WriteSettings(); code != 0)
+      StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
+    Settings().SettingsChanged = false;
+  }
+  CommitUnit();
 }
 
 void OpenDatabase() {
@@ -127,7 +146,7 @@ std::string HistoryRecordKey(const void* record) {
 
 bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, bool duplicates,
                   RecordFile& data, bool dataOpen, const RecordKey& key) {
-  MakeIndex(index, indexName, keyLength, duplicates);
+  MakeIndex(index, indexName + ".NEW", keyLength, duplicates);
   std::vector<uint8_t> record(MaxDataRecSize);
   const int32_t last = dataOpen ? SlotCount(data) - 1 : 0;
   for (int32_t slot = 1; slot <= last; ++slot) {
@@ -138,7 +157,7 @@ bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, 
     std::string k = key(record.data());
     AddKey(index, slot, k);  // a key already present is skipped
   }
-  CloseIndex(index);
+  CloseIndexAs(index, indexName);
   OpenIndex(index, indexName, keyLength, duplicates);
   return EngineOk();
 }

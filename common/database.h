@@ -28,11 +28,21 @@ Database& Db();
 // The full name of a database file: DatabasePath followed by the bare name.
 std::string DatabaseFile(std::string_view bareName);
 
-// Takes the database folder's lock; when another program holds it, the run ends
-// with a message saying which folder is in use.
-void LockDatabaseFolder(platform::FolderLock& lock, std::string_view folder);
+// Takes the lock of the folder that `prefix` names (a prefix of file names such as
+// DatabasePath; empty for the current folder); when another program holds it, the
+// run ends with a message saying which folder is in use. Then a change that a
+// killed run left unfinished there is undone (or, for a replacement of the whole
+// database, completed) before any file is read, and a line says so.
+void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix);
 // The same for the folder DatabasePath names, held in Db() until the database is closed.
 void LockDatabase();
+
+// A change to the database files that lands whole or not at all (one saved family,
+// one move, one copy to the history). Changes nest; the outermost commits. The
+// numbers the change drew from the counters are made durable in CHIDENT.DAT
+// first, so that no number stored in a record is handed out again after a kill.
+void BeginChange();
+void CommitChange();
 
 // Opens the six files, writes the flags line, and rebuilds the indexes when one
 // of them cannot be opened. When a data file is missing nothing is created: the
@@ -46,8 +56,9 @@ void CloseHistoryFiles();
 // The flags line shared by the programs that open a set of files.
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen);
 
-// Makes `index` anew and adds one key per live record of `data` (none when the
-// data file is not open), then closes and reopens it. False when the reopen failed.
+// Makes `index` anew under a temporary name and adds one key per live record of
+// `data` (none when the data file is not open), then puts it in place and reopens
+// it. False when the reopen failed.
 using RecordKey = std::function<std::string(const void* record)>;
 // The keys of the extra lines (main and history) and of the history persons.
 std::string ExtraRecordKey(const void* record);

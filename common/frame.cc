@@ -25,6 +25,7 @@ FrameState g_frame;
 void EndOfRun() {
   if (g_frame.ending) return;
   g_frame.ending = true;
+  AbandonUnit();  // a change cut short is not written; the journal has the rest
   if (g_frame.endOfRun) {
     g_frame.endOfRun();
     return;

@@ -265,6 +265,7 @@ void AddFamily() {
 }
 
 void SaveFamily(SaveRules rules) {
+  BeginChange();
   WorkingFamily& w = Work();
   const bool editor = rules == SaveRules::Editor;
   const Keep keep = editor ? Kept : NotMarkedDeleted;
@@ -287,4 +288,5 @@ void SaveFamily(SaveRules rules) {
       if (extra.Changed && extra.Ref != 0) StoreExtra(extra, keep);
     }
   }
+  CommitChange();
 }

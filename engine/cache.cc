@@ -31,11 +31,22 @@ void Touch(int number) {
   order.push_back(number);
 }
 
+// A page a commit already wrote is packed as any other, so that the buffer's
+// later contents are the same, but not written again.
 void WriteBack(PageBuffer& buffer) {
   if (!buffer.Dirty) return;
   PackPage(buffer, buffer.Owner->KeyLen);
-  PutRec(buffer.Owner->File, buffer.PageNo, Bytes(buffer));
+  if (!buffer.Saved) PutRec(buffer.Owner->File, buffer.PageNo, Bytes(buffer));
   buffer.Dirty = false;
+  buffer.Saved = false;
+}
+
+// Takes a buffer for a page of idx: owned, clean.
+void Assign(PageBuffer& buffer, KeyIndex& idx, int32_t page) {
+  buffer.Owner = &idx;
+  buffer.PageNo = page;
+  buffer.Dirty = false;
+  buffer.Saved = false;
 }
 
 // The least recently used buffer, written back first if it holds changes.
@@ -58,6 +69,40 @@ void SetIndexFields(KeyIndex& idx, int keyLen, bool duplicates) {
   idx.KeyLen = static_cast<uint8_t>(keyLen);
   idx.Root = idx.File.Header.RootPage;
   idx.Depth = 0;
+}
+
+// An index file cut short or whose header no index could have (an unfinished
+// write, a foreign file) counts as missing, so that it is rebuilt. A page size of
+// another key length is left to the open, which stops on it: that is an index of
+// another kind, not a damaged one.
+bool CouldBeAnIndex(platform::File file, int pageSize) {
+  int64_t length = 0;
+  uint8_t head[FileHeaderSize];
+  std::size_t read = 0;
+  if (platform::FileLength(file, length) != 0 || length < pageSize ||
+      platform::FileReadAt(file, 0, head, sizeof head, read) != 0 || read != sizeof head)
+    return false;
+  int32_t root = 0;
+  uint16_t recordLength = 0;
+  std::memcpy(&root, head + 8, 4);
+  std::memcpy(&recordLength, head + 12, 2);
+  const bool isPageSize = recordLength >= PageSize(0) && recordLength <= PageSize(MaxKeyLen) &&
+                          (recordLength - kPageHeadSize) % PageItems == 0;
+  if (!isPageSize) return false;
+  if (recordLength != pageSize) return true;
+  return root >= 0 && root < length / pageSize;
+}
+
+// Closing: the index's pages written back and its buffers let go; the live root
+// goes into the header.
+void WriteBackAndDrop(KeyIndex& idx) {
+  for (int b = 1; b <= PageBufferCount; ++b) {
+    PageBuffer& buffer = Buffer(b);
+    if (buffer.Owner != &idx) continue;
+    WriteBack(buffer);
+    buffer.Owner = nullptr;
+  }
+  idx.File.Header.RootPage = idx.Root;
 }
 
 }  // namespace
@@ -89,11 +134,12 @@ void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
       if (Buffer(b).Owner == &idx) {
         Buffer(b).Owner = nullptr;
         Buffer(b).Dirty = false;
+        Buffer(b).Saved = false;
       }
     platform::FileClose(idx.File.Handle);
   }
   idx = KeyIndex{};
-  idx.File.Name = std::string(name.substr(0, MaxFileNameLen));
+  idx.File.Name = std::string(name);
   Engine().EngineError = static_cast<uint16_t>(platform::FileCreate(name, idx.File.Handle));
   if (keyLen > MaxKeyLen) Engine().EngineError = kKeyTooLong;
   CheckIo(idx.File, 0);
@@ -104,25 +150,37 @@ void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
 void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates) {
   Op op("OpenIndex");
   idx = KeyIndex{};
-  idx.File.Name = std::string(name.substr(0, MaxFileNameLen));
+  idx.File.Name = std::string(name);
   Engine().EngineError = static_cast<uint16_t>(platform::FileOpen(name, idx.File.Handle));
   Engine().EngineOk = Engine().EngineError == 0;
   if (!Engine().EngineOk) return;
   CheckKeyLength(idx, keyLen);
+  if (!CouldBeAnIndex(idx.File.Handle, PageSize(keyLen))) {
+    platform::FileClose(idx.File.Handle);
+    Engine().EngineError = platform::ioerr::kReadFault;
+    Engine().EngineOk = false;
+    return;
+  }
   engine_internal::ReadHeaderAndSlots(idx.File, PageSize(keyLen), kPageSizeDiffers);
   SetIndexFields(idx, keyLen, duplicates);
 }
 
 void CloseIndex(KeyIndex& idx) {
   Op op("CloseIndex");
-  for (int b = 1; b <= PageBufferCount; ++b) {
-    PageBuffer& buffer = Buffer(b);
-    if (buffer.Owner != &idx) continue;
-    WriteBack(buffer);
-    buffer.Owner = nullptr;
-  }
-  idx.File.Header.RootPage = idx.Root;
+  WriteBackAndDrop(idx);
   CloseFile(idx.File);
+}
+
+void CloseIndexAs(KeyIndex& idx, std::string_view finalName) {
+  Op op("CloseIndexAs");
+  WriteBackAndDrop(idx);
+  FlushFile(idx.File);
+  Engine().EngineError = static_cast<uint16_t>(platform::FileClose(idx.File.Handle));
+  CheckIo(idx.File, 0);
+  Engine().EngineError = static_cast<uint16_t>(platform::FileReplace(idx.File.Name, finalName));
+  CheckIo(idx.File, 0);
+  Engine().EngineError = static_cast<uint16_t>(platform::SyncFolderOf(finalName));
+  CheckIo(idx.File, 0);
 }
 
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
@@ -137,9 +195,7 @@ PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
   buffer.Owner = nullptr;  // a failed read must not leave the old page claimed
   GetRec(idx.File, page, Bytes(buffer));
   UnpackPage(buffer, idx.KeyLen);
-  buffer.Owner = &idx;
-  buffer.PageNo = page;
-  buffer.Dirty = false;
+  Assign(buffer, idx, page);
   Touch(number);
   return buffer;
 }
@@ -149,17 +205,21 @@ PageBuffer& AllocPage(KeyIndex& idx) {
   PageBuffer& buffer = Buffer(number);
   int32_t page = 0;
   NewSlot(idx.File, page);
-  buffer.Owner = &idx;
-  buffer.PageNo = page;
-  buffer.Dirty = false;
+  Assign(buffer, idx, page);
   Touch(number);
   return buffer;
 }
 
-void MarkPageDirty(PageBuffer& buffer) { buffer.Dirty = true; }
+void MarkPageDirty(PageBuffer& buffer) {
+  buffer.Dirty = true;
+  buffer.Saved = false;
+  engine_internal::NoteIndexChanged(*buffer.Owner);
+}
 
 void ReleasePage(PageBuffer& buffer) {
+  engine_internal::NoteIndexChanged(*buffer.Owner);
   DeleteRec(buffer.Owner->File, buffer.PageNo);
   buffer.Owner = nullptr;
   buffer.Dirty = false;
+  buffer.Saved = false;
 }

@@ -19,16 +19,24 @@ void CheckRecordLength(RecordFile& f, int recLen) {
   CheckIo(f, 0);
 }
 
-// The header goes to slot 0 through the scratch buffer, zero-filled behind it.
-void WriteHeader(RecordFile& f) {
-  std::vector<uint8_t>& scratch = Engine().ScratchBuffer;
-  std::fill(scratch.begin(), scratch.end(), 0);
-  std::memcpy(scratch.data(), &f.Header.FirstFree, 4);
-  std::memcpy(scratch.data() + 4, &f.Header.FreeCount, 4);
-  std::memcpy(scratch.data() + 8, &f.Header.RootPage, 4);
-  std::memcpy(scratch.data() + 12, &f.Header.RecordLength, 2);
-  PutRec(f, 0, scratch.data());
+}  // namespace
+
+namespace engine_internal {
+
+void WriteHeader(RecordFile& f, std::vector<uint8_t>& through) {
+  std::fill(through.begin(), through.end(), 0);
+  std::memcpy(through.data(), &f.Header.FirstFree, 4);
+  std::memcpy(through.data() + 4, &f.Header.FreeCount, 4);
+  std::memcpy(through.data() + 8, &f.Header.RootPage, 4);
+  std::memcpy(through.data() + 12, &f.Header.RecordLength, 2);
+  PutRec(f, 0, through.data());
 }
+
+}  // namespace engine_internal
+
+namespace {
+
+void WriteHeader(RecordFile& f) { engine_internal::WriteHeader(f, Engine().ScratchBuffer); }
 
 bool IsSlotNumber(const RecordFile& f, int32_t n) { return n >= 1 && n < f.Slots; }
 
@@ -53,7 +61,7 @@ namespace engine_internal {
 
 void InitialiseFile(RecordFile& f, int recLen) {
   f.Header = FileHeader{-1, 0, 0, static_cast<uint16_t>(recLen)};
-  WriteHeader(f);
+  WriteHeader(f, Engine().ScratchBuffer);
   f.Slots = 1;
   Engine().EngineOk = true;
 }
@@ -82,7 +90,7 @@ void MakeFile(RecordFile& f, std::string_view name, int recLen) {
   Op op("MakeFile");
   Engine().EngineError = 0;
   f = RecordFile{};
-  f.Name = std::string(name.substr(0, MaxFileNameLen));
+  f.Name = std::string(name);
   if (platform::FileCreate(name, f.Handle) != 0) {
     Engine().EngineOk = false;
     return;
@@ -94,7 +102,7 @@ void MakeFile(RecordFile& f, std::string_view name, int recLen) {
 void OpenFile(RecordFile& f, std::string_view name, int recLen) {
   Op op("OpenFile");
   f = RecordFile{};
-  f.Name = std::string(name.substr(0, MaxFileNameLen));
+  f.Name = std::string(name);
   Engine().EngineError = static_cast<uint16_t>(platform::FileOpen(name, f.Handle));
   Engine().EngineOk = Engine().EngineError == 0;
   if (!Engine().EngineOk) return;
@@ -136,11 +144,13 @@ void TransferSlot(RecordFile& f, int32_t n, Buffer buffer, Transfer transfer, ui
 
 void GetRec(RecordFile& f, int32_t n, void* buffer) {
   Op op("GetRec");
+  if (engine_internal::ReadHeld(f, n, buffer)) return;
   TransferSlot(f, n, buffer, platform::FileReadAt, platform::ioerr::kReadFault);
 }
 
 void PutRec(RecordFile& f, int32_t n, const void* buffer) {
   Op op("PutRec");
+  if (engine_internal::HoldWrite(f, n, buffer)) return;
   TransferSlot(f, n, buffer, platform::FileWriteAt, platform::ioerr::kWriteFault);
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,24 @@ struct PageBuffer {
   KeyIndex* Owner = nullptr;
   int32_t PageNo = 0;
   bool Dirty = false;
+  // A dirty page that a unit's commit already wrote: its bytes are on disk, so
+  // replacing or closing it packs the buffer as usual but writes nothing.
+  bool Saved = false;
+};
+
+// The slots a unit of change has written so far, held until it commits.
+struct PendingFile {
+  RecordFile* File = nullptr;
+  std::map<int32_t, std::vector<uint8_t>> Slots;
+};
+
+struct UnitState {
+  int Depth = 0;           // BeginUnit calls not yet matched by CommitUnit
+  bool Holding = false;    // slot writes go to Pending instead of the files
+  bool Abandoned = false;  // the run ends inside a unit: nothing more is written
+  std::vector<PendingFile> Pending;
+  std::vector<KeyIndex*> Indexes;  // indexes whose pages or root the unit changed
+  std::string JournalFolder;       // prefix of the journal's name, as for the files
 };
 
 // Everything the engine keeps between calls, in one place.
@@ -111,6 +130,7 @@ struct EngineState {
   std::vector<PageBuffer> Buffers;
   std::vector<int> PageOrder;
   std::vector<uint8_t> ScratchBuffer;
+  UnitState Unit;
 };
 
 EngineState& Engine();
@@ -150,6 +170,56 @@ void ReleasePage(PageBuffer& buffer);
 // The disk form of a page packs each item to K + 9 bytes; both work in place.
 void PackPage(PageBuffer& buffer, int keyLen);
 void UnpackPage(PageBuffer& buffer, int keyLen);
+
+// Closes an index that was built whole under a temporary name and puts it in
+// place of `finalName`: its pages and header are written and made durable, then
+// it is renamed over the old file in one step. A kill at any moment leaves the old
+// file or the new one, never a part of it.
+void CloseIndexAs(KeyIndex& idx, std::string_view finalName);
+
+// ---- Units of change and the rollback journal ---------------------------------
+//
+// Everything a unit changes in the files (record slots, index pages, headers)
+// lands whole or not at all, whatever moment the program is killed. Within a
+// unit, slot writes are held in memory (reads see them); at the commit the
+// original bytes of every region about to be overwritten and each file's length
+// go to the journal TESS.JNL in the database folder, which is made durable; then
+// the files are written and made durable; then the journal is removed, which is
+// the commit point. A journal found at start is played back. The format is in
+// docs/file-formats.md.
+
+inline constexpr const char* JournalFileName = "TESS.JNL";
+
+// Renames (each over its target) and deletions of whole files in the journal's
+// folder, by bare name, that are finished at the next start once begun.
+struct FolderChange {
+  std::vector<std::pair<std::string, std::string>> Renames;  // from, to
+  std::vector<std::string> Deletions;
+};
+
+enum class Recovery {
+  Nothing,   // no journal: the last run ended cleanly
+  Undone,    // an unfinished unit was rolled back (or its journal was torn: nothing had changed)
+  Finished,  // an unfinished replacement of whole files was completed
+};
+
+// Run first, under the folder lock and before any database file is read. Also
+// sets the folder (a prefix such as DatabasePath) of the journals that units write.
+Recovery RecoverJournal(std::string_view folderPrefix);
+
+// Units nest: only the outermost CommitUnit commits.
+void BeginUnit();
+void CommitUnit();
+// The run is ending inside a unit (a fatal error, the end of input, a hangup):
+// what the unit held is dropped, and nothing more is written to any file this
+// run, since the headers and pages in memory are those of the unfinished unit.
+void AbandonUnit();
+
+// Writes the intent durably, carries it out, and removes the journal; killed
+// midway, the next RecoverJournal finishes it. A rename whose source is gone and
+// a deletion of a missing file count as done. 0, or the platform's code with the
+// name of the file that failed (the journal then stays for the next start).
+int ChangeFolder(const FolderChange& change, std::string& failedName);
 
 // ---- Search and navigation -------------------------------------------------
 

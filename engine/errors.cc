@@ -30,11 +30,13 @@ std::string ErrorSuffix(uint16_t code) {
   return (": " + text).substr(0, kMaxErrorTextLen);
 }
 
-// VARNIX.ERR in the current folder; false when it could not be created.
-bool WriteErrorFile(std::string_view fileName, int32_t slot) {
+// VARNIX.ERR in the current folder: "" when written, else what went wrong
+// ("create", "write"); a file that could not be written whole is removed, so that
+// no box points at an empty report.
+std::string WriteErrorFile(std::string_view fileName, int32_t slot) {
   const EngineState& e = Engine();
   platform::TextWriter out;
-  if (out.Create(kErrorFileName) != 0) return false;
+  if (out.Create(kErrorFileName) != 0) return "create";
   const platform::ClockTime t = platform::TimeOfDay();
   const platform::CivilDate d = platform::TodayDate();
   out.WriteLine("Varnix Fatal Error generated at  " + ToText(t.hour) + ":" + ToText(t.minute) +
@@ -50,8 +52,9 @@ bool WriteErrorFile(std::string_view fileName, int32_t slot) {
   out.WriteLine();
   out.WriteLine("Error occured in procedure/function " + e.InnerOp);
   if (e.OpDepth > 2) out.WriteLine("As a result from a call to " + e.OuterOp);
-  out.Close();  // failures while writing the lines are ignored
-  return true;
+  if (out.Close() == 0) return "";
+  platform::FileDelete(kErrorFileName);
+  return "write";
 }
 
 void PutAt(int col, int row, std::string_view text) {
@@ -79,10 +82,12 @@ void DrawBox() {
   platform::SetWindow(kInsideX1, kInsideY1, kInsideX2, kInsideY2);
 }
 
-void ShowBox(const std::string& statusLine) {
+// `where` (the file and record) is shown only when the report could not be written.
+void ShowBox(const std::string& where, const std::string& statusLine) {
   DrawBox();
   const EngineState& e = Engine();
   PutAt(2, 2, ToText(e.EngineError) + ErrorSuffix(e.EngineError));
+  if (!where.empty()) PutAt(2, 3, where.substr(0, kInsideX2 - kInsideX1));
   PutAt(66 / 2 - static_cast<int>(statusLine.size()) / 2, 4, statusLine);
 }
 
@@ -102,6 +107,7 @@ void InitEngine() {
   e.OpDepth = 0;
   e.FatalCleanup = nullptr;
   e.InFatalCleanup = false;
+  e.Unit = UnitState{};
   const std::size_t needed = (PageBufferCount + 1) * sizeof(PageBuffer) +
                              PageBufferCount * sizeof(int) + sizeof(IndexPage);
   if (platform::LargestFreeBlock() < needed) {
@@ -133,9 +139,15 @@ void FatalError(std::string_view fileName, int32_t slot) {
   EngineState& e = Engine();
   if (e.InFatalCleanup) platform::TerminateProgram();
   platform::Bell();
-  const bool reportWritten = WriteErrorFile(fileName, slot);
-  ShowBox(reportWritten ? std::string("See ") + kErrorFileName + " for more information"
-                        : std::string("Could not create error file ") + kErrorFileName);
+  fileName = fileName.substr(0, MaxFileNameLen);
+  const std::string failed = WriteErrorFile(fileName, slot);
+  if (failed.empty()) {
+    ShowBox("", std::string("See ") + kErrorFileName + " for more information");
+  } else {
+    const std::string where =
+        fileName.empty() ? "" : "File: " + std::string(fileName) + "  Record: " + ToText(slot);
+    ShowBox(where, "Could not " + failed + " error file " + kErrorFileName);
+  }
   // A key ends the wait; so does the end of scripted input, after which the
   // program still closes its files below.
   platform::ReadWholeKeyUnlessEnded();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -23,5 +24,18 @@ void InitialiseFile(RecordFile& f, int recLen);
 // The header read from slot 0 and the slot count from the file's length; a stored
 // record length other than recLen is fatal with `differsCode`.
 void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);
+
+// The header written to slot 0 through `through` (the scratch buffer, or another
+// where the scratch buffer's leftover bytes must stay as they are: freed slots
+// carry them), zero-filled behind it.
+void WriteHeader(RecordFile& f, std::vector<uint8_t>& through);
+
+// Inside a unit of change: a slot write held until the commit (true when it was
+// held, or dropped because the run ends inside an abandoned unit); a slot read
+// served from what the unit holds (true when it held that slot).
+bool HoldWrite(RecordFile& f, int32_t n, const void* buffer);
+bool ReadHeld(const RecordFile& f, int32_t n, void* buffer);
+// The unit changed this index's pages or root: its header root is written at the commit.
+void NoteIndexChanged(KeyIndex& idx);
 
 }  // namespace engine_internal

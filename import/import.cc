@@ -198,16 +198,20 @@ std::string NewDataName(const ExchangeFileInfo& info) {
 
 
 
+bool Exists(const std::string& name) {
+  platform::File file;
+  if (platform::FileOpenForReading(name, file) != platform::ioerr::kNone) return false;
+  platform::FileClose(file);
+  return true;
+}
+
 bool TextFilesPresent() {
   bool all = true;
   for (ExchangeFile which : kAllFiles) {
     const char* name = InfoOf(which).TextName;
-    platform::File file;
-    if (platform::FileOpenForReading(name, file) != platform::ioerr::kNone) {
+    if (!Exists(name)) {
       platform::PutLine(std::string("File ") + name + " is missing.");
       all = false;
-    } else {
-      platform::FileClose(file);
     }
   }
   return all;
@@ -223,29 +227,25 @@ bool TextFilesPresent() {
                   ": no database file was changed.");
 }
 
-void PutNewFilesInPlace() {
-  for (ExchangeFile which : kAllFiles) {
-    const ExchangeFileInfo& info = InfoOf(which);
-    const int code = platform::FileReplace(NewDataName(info), info.DataName);
-    if (code != platform::ioerr::kNone)
-      StopWithMessage(FileErrorMessage("replace", info.DataName, code));
-    std::erase(State().Unfinished, NewDataName(info));
-  }
-}
-
-// The next program that opens the database rebuilds the indexes from the new data.
-void DeleteIndexFiles() {
+// The new data files take the old ones' places and the index files go (the next
+// program rebuilds them from the new data), as one change: killed midway, the
+// next start finishes it, so no mix of old and new files is ever opened.
+void PutNewDatabaseInPlace() {
+  FolderChange change;
+  for (ExchangeFile which : kAllFiles)
+    change.Renames.emplace_back(NewDataName(InfoOf(which)), InfoOf(which).DataName);
+  std::vector<bool> indexFound;
   for (const char* name : kIndexFiles) {
-    platform::File file;
-    if (platform::FileOpenForReading(name, file) != platform::ioerr::kNone) {
-      platform::PutLine(std::string("Unable to delete ") + name);
-      continue;
-    }
-    platform::FileClose(file);
-    const int code = platform::FileDelete(name);
-    if (code != platform::ioerr::kNone) StopWithMessage(FileErrorMessage("delete", name, code));
-    platform::PutLine(std::string("Deleted index file ") + name);
+    indexFound.push_back(Exists(name));
+    change.Deletions.emplace_back(name);
   }
+  std::string failed;
+  const int code = ChangeFolder(change, failed);
+  // Once the change is journaled the new files are the next start's to put in place.
+  if (code == platform::ioerr::kNone || Exists(JournalFileName)) State().Unfinished.clear();
+  if (code != platform::ioerr::kNone) StopWithMessage(FileErrorMessage("replace", failed, code));
+  for (std::size_t i = 0; i < indexFound.size(); ++i)
+    platform::PutLine((indexFound[i] ? "Deleted index file " : "Unable to delete ") + std::string(kIndexFiles[i]));
 }
 
 }  // namespace
@@ -338,7 +338,7 @@ ImportOutcome ImportTextFile(ExchangeFile which, std::string_view dataName) {
 // ---- The program -------------------------------------------------------------------
 
 void RunTessload() {
-  LockDatabaseFolder(State().Lock, "");
+  LockAndRecoverFolder(State().Lock, "");
   if (!TextFilesPresent()) {
     platform::PutLine("Some of the required .TXT files are missing.");
     platform::PutLine("Aborting program.");
@@ -351,8 +351,7 @@ void RunTessload() {
     const ImportOutcome outcome = ImportTextFile(which, NewDataName(info));
     if (!outcome.Converted()) StopImport(info, outcome);
   }
-  PutNewFilesInPlace();
-  DeleteIndexFiles();
+  PutNewDatabaseInPlace();
   platform::PutLine("End of tessload.");
   ShutDown();
 }

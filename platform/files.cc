@@ -191,6 +191,14 @@ int FileLength(File file, int64_t& length) {
   return ioerr::kNone;
 }
 
+int FileTruncate(File file, int64_t length) {
+  if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  while (ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return ErrorCodeFromErrno(errno, ioerr::kWriteFault);
+  }
+  return ioerr::kNone;
+}
+
 int FileClose(File& file) {
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
   int rc = close(file.fd);
@@ -214,6 +222,16 @@ int FileReplace(std::string_view from, std::string_view to) {
   int code = PathErrorCode(fromPath, errno);
   if (code == ioerr::kFileNotFound && !FolderExists(toPath)) return ioerr::kPathNotFound;
   return code;
+}
+
+int SyncFolderOf(std::string_view name) {
+  const std::string folder = FolderOf(NativePath(name));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathErrorCode(folder + "/.", errno);
+  const int rc = fsync(fd);
+  const int err = errno;
+  close(fd);
+  return rc == 0 ? ioerr::kNone : ErrorCodeFromErrno(err, ioerr::kWriteFault);
 }
 
 int LockFolder(std::string_view folder, FolderLock& lock) {

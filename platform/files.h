@@ -55,6 +55,8 @@ int FileWriteAt(File file, int64_t offset, const void* buffer, std::size_t lengt
 int FileCommit(File file);
 
 int FileLength(File file, int64_t& length);
+// Cuts the file (or extends it with zeros) to `length` bytes.
+int FileTruncate(File file, int64_t length);
 int FileClose(File& file);
 
 // Deletes the named file (other letter case accepted as for FileOpen).
@@ -62,6 +64,10 @@ int FileDelete(std::string_view name);
 
 // Renames `from` over `to`, replacing it in one step.
 int FileReplace(std::string_view from, std::string_view to);
+
+// Makes the folder holding the named file durable: the files created, renamed
+// and deleted in it survive a power cut.
+int SyncFolderOf(std::string_view name);
 
 // An advisory lock on a folder, held while a program has the database files in
 // it open, so that two programs never change one database at once. The system

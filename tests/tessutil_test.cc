@@ -99,9 +99,14 @@ TEST_F(TessutilTest, CopyingAMemberAndAFamilyToHistory) {
   EXPECT_EQ(HistoryNames().size(), 3u);
   EXPECT_EQ(IndexKeys(Path("MEMXHIST.IDX"), 6, false).size(), 3u);
 
-  // Robert again: his record is copied, his lines are refused once each.
-  const ProgramRun again = Run("'2' Enter 'END' Enter '2' Enter Space");
-  EXPECT_TRUE(Shows(again, "May be a duplicate")) << again.output;
+  // Robert again, the run ending at the first refusal: a copy cut short leaves nothing.
+  const ProgramRun cut = Run("'2' Enter 'END' Enter '2' Enter");
+  EXPECT_TRUE(Shows(cut, "May be a duplicate")) << cut.output;
+  EXPECT_EQ(HistoryNames().size(), 3u);
+  EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
+
+  // And to its end: his record is copied, his lines are refused once each.
+  Run("'2' Enter 'END' Enter '2' Enter Space Space '0' Enter");
   EXPECT_EQ(HistoryNames().size(), 4u);
   EXPECT_EQ(IndexKeys(Path("MEMXHIST.IDX"), 6, false).size(), 3u);
 }

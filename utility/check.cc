@@ -17,6 +17,10 @@ namespace {
 
 constexpr const char* kEnvelopeIndexName = "ENVNUMB.IDX";
 constexpr int kEnvelopeKeyLength = 6;
+// The walk that fills in numbers commits its changes this many families at a
+// time: a kill loses at most that much of the walk, and the memory a change holds
+// stays small on the largest database.
+constexpr int kFamiliesPerChange = 100;
 
 // Each choice works in a window of its own that shows the walk's progress.
 void OpenWalkWindow(std::string_view title, int bottomRow) {
@@ -73,12 +77,19 @@ std::string Verdict(int16_t found, int16_t counter) {
 
 void CheckParentIds() {
   OpenWalkWindow("Finding Parent/Children ID numbers", 18);
-  WalkFamilies([](DataRef) {
+  int families = 0;
+  BeginChange();
+  WalkFamilies([&](DataRef) {
     WorkingFamily& w = Work();
     FillParentIds(w);
     GivePersonNumbers(w);
     SaveFamily(SaveRules::MembersOnly);
+    if (++families % kFamiliesPerChange == 0) {
+      CommitChange();
+      BeginChange();
+    }
   });
+  CommitChange();
   CloseWindow();
 }
 
@@ -111,7 +122,8 @@ void CheckHighestNumbers() {
 void CreateEnvelopeIndex() {
   OpenWalkWindow("Creating Envelope number index", 20);
   KeyIndex index;
-  MakeIndex(index, DatabaseFile(kEnvelopeIndexName), kEnvelopeKeyLength, false);
+  const std::string name = DatabaseFile(kEnvelopeIndexName);
+  MakeIndex(index, name + ".NEW", kEnvelopeKeyLength, false);
   WalkFamilies([&](DataRef n) {
     const WorkingFamily& w = Work();
     for (int16_t k = 1; k <= w.MemberCount; ++k) {
@@ -121,6 +133,6 @@ void CreateEnvelopeIndex() {
       AddKey(index, n, key);
     }
   });
-  CloseIndex(index);
+  CloseIndexAs(index, name);
   CloseWindow();
 }

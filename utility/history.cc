@@ -83,7 +83,9 @@ void MoveMemberToHistory() {
   if (chosen >= 2 && chosen <= w.MemberCount + 1) {
     const WorkingMember copy = w.Members[chosen - 1];
     OpenHistory();
+    BeginChange();
     AddPerson(copy);
+    CommitChange();
     CloseHistoryFiles();
   }
   CloseWindow();
@@ -97,7 +99,9 @@ void MoveFamilyToHistory() {
   AskYesNo(sure, 64, 20);
   if (sure) {
     OpenHistory();
+    BeginChange();
     for (int k = 1; k <= Work().MemberCount; ++k) AddPerson(Work().Members[k]);
+    CommitChange();
     CloseHistoryFiles();
   }
   CloseWindow();
