@@ -174,13 +174,7 @@ void CloseIndex(KeyIndex& idx) {
 void CloseIndexAs(KeyIndex& idx, std::string_view finalName) {
   Op op("CloseIndexAs");
   WriteBackAndDrop(idx);
-  FlushFile(idx.File);
-  Engine().EngineError = static_cast<uint16_t>(platform::FileClose(idx.File.Handle));
-  CheckIo(idx.File, 0);
-  Engine().EngineError = static_cast<uint16_t>(platform::FileReplace(idx.File.Name, finalName));
-  CheckIo(idx.File, 0);
-  Engine().EngineError = static_cast<uint16_t>(platform::SyncFolderOf(finalName));
-  CheckIo(idx.File, 0);
+  CloseFileAs(idx.File, finalName);
 }
 
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {

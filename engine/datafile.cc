@@ -118,6 +118,17 @@ void CloseFile(RecordFile& f) {
   CheckIo(f, 0);
 }
 
+void CloseFileAs(RecordFile& f, std::string_view finalName) {
+  Op op("CloseFileAs");
+  FlushFile(f);
+  Engine().EngineError = static_cast<uint16_t>(platform::FileClose(f.Handle));
+  CheckIo(f, 0);
+  Engine().EngineError = static_cast<uint16_t>(platform::FileReplace(f.Name, finalName));
+  CheckIo(f, 0);
+  Engine().EngineError = static_cast<uint16_t>(platform::SyncFolderOf(finalName));
+  CheckIo(f, 0);
+}
+
 void FlushFile(RecordFile& f) {
   Op op("FlushFile");
   WriteHeader(f);

@@ -171,10 +171,11 @@ void ReleasePage(PageBuffer& buffer);
 void PackPage(PageBuffer& buffer, int keyLen);
 void UnpackPage(PageBuffer& buffer, int keyLen);
 
-// Closes an index that was built whole under a temporary name and puts it in
-// place of `finalName`: its pages and header are written and made durable, then
-// it is renamed over the old file in one step. A kill at any moment leaves the old
-// file or the new one, never a part of it.
+// Close a file or an index that was built whole under a temporary name and put it
+// in place of `finalName`: its pages and header are written and made durable,
+// then it is renamed over the old file in one step. A kill at any moment leaves
+// the old file (or none) or the new one, never a part of it.
+void CloseFileAs(RecordFile& f, std::string_view finalName);
 void CloseIndexAs(KeyIndex& idx, std::string_view finalName);
 
 // ---- Units of change and the rollback journal ---------------------------------

@@ -167,6 +167,20 @@ TEST_F(ErrorsTest, AnErrorFileThatCannotBeMadeIsSaidOnTheScreen) {
   EXPECT_EQ(ScreenAt(6 + 33 - static_cast<int>(status.size()) / 2, 22, static_cast<int>(status.size())), status);
 }
 
+// A full disk: the report is not left half written, and the box carries its file
+// and record instead of pointing at it.
+TEST_F(ErrorsTest, AnErrorFileThatCannotBeWrittenIsRemovedAndTheBoxSaysWhere) {
+  Engine().EngineError = 101;
+  platform::FailNthWriteForTests(1);
+  EXPECT_TRUE(EndsTheProgram([] { FatalError("MAIL.TBF", 7); }));
+  platform::ClearFileFaultsForTests();
+  EXPECT_FALSE(std::filesystem::exists(Path("VARNIX.ERR")));
+  EXPECT_EQ(ScreenAt(8, 20, 21), "101: Disk write error");
+  EXPECT_EQ(ScreenAt(8, 21, 25), "File: MAIL.TBF  Record: 7");
+  const std::string status = "Could not write error file VARNIX.ERR";
+  EXPECT_EQ(ScreenAt(6 + 33 - static_cast<int>(status.size()) / 2, 22, static_cast<int>(status.size())), status);
+}
+
 // The clean-up closes files; if that fails too, the program ends at once and the
 // first report stands.
 TEST_F(ErrorsTest, ASecondFatalErrorInsideTheCleanUpEndsSilently) {

@@ -10,36 +10,33 @@
 
 namespace {
 
-// Opens a history data file, or makes it when it cannot be opened; true when it
-// was there.
-bool OpenOrMakeData(RecordFile& file, const char* name, int length) {
+// Opens a history data file, or makes it empty when it cannot be opened (made
+// whole under a temporary name, so that a kill never leaves a file without its
+// header).
+void OpenOrMakeData(RecordFile& file, const char* name, int length) {
   OpenFile(file, DatabaseFile(name), length);
-  if (EngineOk()) return true;
-  MakeFile(file, DatabaseFile(name), length);
-  return false;
+  if (EngineOk()) return;
+  MakeFile(file, DatabaseFile(name) + ".NEW", length);
+  CloseFileAs(file, DatabaseFile(name));
+  OpenFile(file, DatabaseFile(name), length);
 }
 
-// An index that cannot be opened is rebuilt from its data file when that was
-// there, so the persons in it stay reachable; otherwise it is made empty.
+// An index that cannot be opened is rebuilt from its data file, so the persons in
+// it stay reachable (a data file just made gives an empty index).
 void OpenOrRebuildIndex(KeyIndex& index, const char* name, int keyLength, bool duplicates,
-                        RecordFile& data, bool dataWasThere, const RecordKey& key) {
+                        RecordFile& data, const RecordKey& key) {
   OpenIndex(index, DatabaseFile(name), keyLength, duplicates);
-  if (EngineOk()) return;
-  if (dataWasThere) {
-    RebuildIndex(index, DatabaseFile(name), keyLength, duplicates, data, true, key);
-  } else {
-    MakeIndex(index, DatabaseFile(name), keyLength, duplicates);
-  }
+  if (!EngineOk()) RebuildIndex(index, DatabaseFile(name), keyLength, duplicates, data, true, key);
 }
 
 void OpenHistory() {
   Database& h = Db();
-  const bool persons = OpenOrMakeData(h.HistoryFile, HistoryFileName, MemberRecordLength);
-  const bool extras = OpenOrMakeData(h.HistoryExtraFile, HistoryExtraFileName, ExtraRecordLength);
-  OpenOrRebuildIndex(h.HistoryIndex, HistoryIndexName, HistoryKeyLength, true, h.HistoryFile, persons,
+  OpenOrMakeData(h.HistoryFile, HistoryFileName, MemberRecordLength);
+  OpenOrMakeData(h.HistoryExtraFile, HistoryExtraFileName, ExtraRecordLength);
+  OpenOrRebuildIndex(h.HistoryIndex, HistoryIndexName, HistoryKeyLength, true, h.HistoryFile,
                      HistoryRecordKey);
   OpenOrRebuildIndex(h.HistoryExtraIndex, HistoryExtraIndexName, ExtraKeyLength, false,
-                     h.HistoryExtraFile, extras, ExtraRecordKey);
+                     h.HistoryExtraFile, ExtraRecordKey);
 }
 
 // A key refused is told at the cursor and waited on; the record stays without it.
