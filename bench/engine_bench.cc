@@ -265,6 +265,64 @@ void BM_GetRec(benchmark::State& state, Order order) {
   state.SetItemsProcessed(state.iterations() * Count(state));
 }
 
+// ---- Saving one family ------------------------------------------------------------
+
+// The main database's shape: families, 3 members and 6 extra lines each, with the
+// three indexes, built on first use and kept open.
+struct Church {
+  RecordFile mail, members, extras;
+  KeyIndex names, memberIndex, extraIndex;
+  int families = 0;
+};
+
+constexpr int kMembersPerFamily = 3, kLinesPerFamily = 6;
+
+std::string Key(int n, int width) { return Letters(n, width); }
+
+// Family i's records rewritten as an edit saves them: each key and record taken
+// out and put back.
+void ReplaceFamily(Church& c, int i) {
+  const auto replace = [](RecordFile& file, KeyIndex& index, std::string key) {
+    DataRef ref = 0;
+    std::string found = key;
+    DeleteKey(index, ref, found);
+    if (EngineOk()) DeleteRec(file, ref);
+    AddRec(file, ref, MakeRecord(ref).data());  // the longest record: each file takes its length
+    AddKey(index, ref, key);
+  };
+  replace(c.mail, c.names, Key(i, 15));
+  for (int m = 0; m < kMembersPerFamily; ++m) replace(c.members, c.memberIndex, Key(i * 16 + m, 4));
+  for (int x = 0; x < kLinesPerFamily; ++x) replace(c.extras, c.extraIndex, Key(i * 16 + x, 4));
+}
+
+Church& BuiltChurch(int families) {
+  static Church church;
+  if (church.families == families) return church;
+  MakeFile(church.mail, BenchFile("MAIL.TBF"), 209);
+  MakeFile(church.members, BenchFile("MEMBERS.TBF"), 234);
+  MakeFile(church.extras, BenchFile("MEMBEXT.TBF"), 69);
+  MakeIndex(church.names, BenchFile("MAILNAM.IDX"), 17, false);
+  MakeIndex(church.memberIndex, BenchFile("MEMBIDX.IDX"), 10, false);
+  MakeIndex(church.extraIndex, BenchFile("MEMBX.IDX"), 6, false);
+  for (int i = 0; i < families; ++i) ReplaceFamily(church, i);
+  church.families = families;
+  return church;
+}
+
+// One family saved per iteration, in a unit of change (journaled, durable at its
+// end) or without one (held in the cache until close, as before units existed).
+void BM_SaveFamily(benchmark::State& state, bool journaled) {
+  RecoverJournal(BenchFile(""));
+  Church& church = BuiltChurch(Count(state));
+  std::mt19937 random(kProbeSeed);
+  for (auto _ : state) {
+    if (journaled) BeginUnit();
+    ReplaceFamily(church, static_cast<int>(random() % static_cast<uint32_t>(church.families)));
+    if (journaled) CommitUnit();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // 10,000 items (a large church) and 100,000 (a tree of height 4).
 void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("n")->Arg(10'000)->Arg(100'000)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -283,6 +341,8 @@ BENCHMARK_CAPTURE(BM_SearchKey, duplicates, kSortIndex)->Apply(SearchSizes);
 BENCHMARK_CAPTURE(BM_WalkIndex, unique, kMailNames)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_WalkIndex, duplicates, kSortIndex)->Apply(Sizes);
 BENCHMARK(BM_AddRec)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SaveFamily, in_a_unit, true)->Arg(9'999)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveFamily, without_a_unit, false)->Arg(9'999)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GetRec, by_slot, Order::kAscending)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_GetRec, random, Order::kRandom)->Apply(Sizes);
 

@@ -178,7 +178,7 @@ int FileWriteAt(File file, int64_t offset, const void* buffer, std::size_t lengt
 
 int FileCommit(File file) {
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
-  if (fsync(file.fd) != 0) return ErrorCodeFromErrno(errno, ioerr::kWriteFault);
+  if (fdatasync(file.fd) != 0) return ErrorCodeFromErrno(errno, ioerr::kWriteFault);
   return ioerr::kNone;
 }
 
