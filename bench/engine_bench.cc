@@ -304,7 +304,9 @@ Church& BuiltChurch(int families) {
   MakeIndex(church.names, BenchFile("MAILNAM.IDX"), 17, false);
   MakeIndex(church.memberIndex, BenchFile("MEMBIDX.IDX"), 10, false);
   MakeIndex(church.extraIndex, BenchFile("MEMBX.IDX"), 6, false);
+  BeginUnit();  // on disk before the timing starts
   for (int i = 0; i < families; ++i) ReplaceFamily(church, i);
+  CommitUnit();
   church.families = families;
   return church;
 }

@@ -108,9 +108,10 @@ void BeginChange() { BeginUnit(); }
 
 void CommitChange() {
   if (Engine().Unit.Depth == 1 && Settings().SettingsChanged) {
-    if (const int code = WriteSettings(); code != 0)
-      StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
-    Settings().SettingsChanged = false;
+    const int code = WriteSettings();
+    Settings().SettingsChanged = false;  // tried: the end of the run need not try again
+    // Numbers that might be handed out again must not be stored: the change is dropped.
+    if (code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
   }
   CommitUnit();
 }

@@ -81,6 +81,8 @@ int TextWriter::Close() {
   KeepFirstError(error_, FileClose(file_));
   if (replacing) {
     if (error_ == ioerr::kNone) error_ = FileReplace(tempName_, name_);
+    // And the rename durable, so that what was written stays after a power cut.
+    if (error_ == ioerr::kNone) error_ = SyncFolderOf(name_);
     if (error_ != ioerr::kNone) FileDelete(tempName_);
   }
   return error_;
