@@ -1,6 +1,7 @@
 // The banner window.
 #include "common/banner.h"
 
+#include "common/database.h"
 #include "common/settings.h"
 #include "console/kit.h"
 #include "platform/lineinput.h"
@@ -21,6 +22,9 @@ void ShowBanner(std::string_view titleLine) {
   WriteAt(s.ChurchAddress, 25, 5);
   WriteAt(s.ChurchCityState, 25, 6);
   WriteDateAt(Kit().Today, 60, 1);
+  // Below the menu, for as long as the banner shows: the flags line it covers is
+  // only seen again when the program ends.
+  if (!Db().RecoveryNotice.empty()) WriteAt(Db().RecoveryNotice, 10, 22);
 }
 
 char AskMenuChoice(std::initializer_list<std::string_view> lines, int dashRow, int promptRow) {

@@ -1,5 +1,6 @@
 // The banner every menu program shows over the whole screen: the maker line as
-// its title, the program's title line, the church's three lines and today's date.
+// its title, the program's title line, the church's three lines and today's date,
+// and under the menu the line saying that an unfinished change was undone at start.
 #pragma once
 
 #include <initializer_list>

@@ -85,16 +85,19 @@ void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix)
     StopWithMessage("The database folder is in use by another program; nothing was changed.\n" + shown);
   }
   // A folder that cannot be opened is told by the file that then cannot be found.
+  std::string& notice = Db().RecoveryNotice;
   switch (RecoverJournal(prefix)) {
     case Recovery::Nothing:
-      break;
+      notice.clear();
+      return;
     case Recovery::Undone:
-      platform::PutLine("The last change was not finished; it was undone.");
+      notice = "The last change was not finished; it was undone.";
       break;
     case Recovery::Finished:
-      platform::PutLine("The last import was not finished; it was completed.");
+      notice = "The last import was not finished; it was completed.";
       break;
   }
+  platform::PutLine(notice);
 }
 
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {

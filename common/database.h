@@ -21,6 +21,8 @@ struct Database {
   RecordFile HistoryFile, HistoryExtraFile;
   KeyIndex HistoryIndex, HistoryExtraIndex;
   platform::FolderLock Lock;
+  // What recovery at start did, if anything: said under the flags line and on the banner.
+  std::string RecoveryNotice;
 };
 
 Database& Db();

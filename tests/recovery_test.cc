@@ -59,6 +59,12 @@ TEST_F(RecoveryTest, EveryProgramUndoesAnUnfinishedChangeBeforeReadingAnything) 
 
   const ProgramRun clean = Run(TESSMAIN_PATH, "'0' Enter");
   EXPECT_FALSE(Shows(clean, "not finished")) << clean.output;
+
+  // The banner, which covers the flags line, says it under the menu.
+  LeaveUnfinishedChange();
+  const ProgramRun banner = Run(TESSMAIN_PATH, "");
+  EXPECT_TRUE(Shows(banner, "Main Menu")) << banner.output;
+  EXPECT_TRUE(Shows(banner, "The last change was not finished; it was undone.")) << banner.output;
 }
 
 TEST_F(RecoveryTest, AnUnfinishedReplacementOfTheDatabaseIsCompleted) {
