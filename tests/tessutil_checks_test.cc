@@ -44,23 +44,12 @@ MemberRecord MakePerson(int16_t mailNumber, const Person& p) {
   return m;
 }
 
-// The keys of an index with the data reference each one carries, in key order.
+// The keys of an index with the data reference each one carries, in key order. The
+// run before has checked the index whole (ProgramTest::Run).
 using IndexEntries = std::vector<std::pair<std::string, DataRef>>;
 IndexEntries ReadIndex(const std::string& path, int keyLength) {
-  InitEngine();
-  KeyIndex idx;
-  OpenIndex(idx, path, keyLength, false);
-  IndexEntries entries;
-  if (!EngineOk()) {
-    ADD_FAILURE() << "cannot open " << path;
-    return entries;
-  }
-  EXPECT_EQ(CheckIndex(idx), std::vector<std::string>{}) << path;
-  DataRef ref = 0;
-  std::string key;
-  for (NextKey(idx, ref, key); EngineOk(); NextKey(idx, ref, key)) entries.emplace_back(key, ref);
-  CloseIndex(idx);
-  return entries;
+  if (!std::filesystem::exists(path)) ADD_FAILURE() << "no " << path;
+  return IndexKeysWithSlots(path, keyLength, false);
 }
 
 std::string EnvelopeKey(int16_t envelope, int16_t position) {
@@ -98,18 +87,9 @@ class TessutilChecksTest : public ProgramTest {
     for (const auto& m : StoredMembers(Folder())) members.emplace(m.record.FirstName.Str(), m.record);
     return members;
   }
-  // Every MEMBIDX.IDX key leads to the live member that it names, and every live
-  // member has its key.
-  void ExpectMemberIndexMatchesRecords() {
-    std::map<int32_t, MemberRecord> bySlot;
-    for (const auto& m : StoredMembers(Folder())) bySlot.emplace(m.slot, m.record);
-    const IndexEntries keys = ReadIndex(Path(MemberIndexName), MemberKeyLength);
-    EXPECT_EQ(keys.size(), bySlot.size());
-    for (const auto& [key, ref] : keys) {
-      ASSERT_TRUE(bySlot.count(ref)) << "a key leads to slot " << ref;
-      EXPECT_EQ(key, MemberKey(bySlot[ref].MailNumber, bySlot[ref].MemberSeq));
-    }
-  }
+  // Every index key leads to the live record that it names, and every live
+  // record has its key.
+  void ExpectIndexesMatchRecords() { EXPECT_EQ(IndexDataMismatches(Folder()), std::vector<std::string>{}); }
 };
 
 // ---- Choice 5: parents' and persons' numbers -----------------------------------
@@ -178,7 +158,7 @@ TEST_F(TessutilChecksTest, ParentsAndPersonsNumbers) {
     EXPECT_EQ(Value(m.MotherId), e.motherId);
   }
   EXPECT_EQ(SettingsLine(2), "22");
-  ExpectMemberIndexMatchesRecords();
+  ExpectIndexesMatchRecords();
 
   // The next run gives the children the head's new number and hands out none.
   Run("'5' Enter '0' Enter");
@@ -188,7 +168,7 @@ TEST_F(TessutilChecksTest, ParentsAndPersonsNumbers) {
   EXPECT_EQ(Value(after.at("Minus").PersonId), -1);
   EXPECT_EQ(Value(after.at("Dora").FatherId), 99);
   EXPECT_EQ(SettingsLine(2), "22");
-  ExpectMemberIndexMatchesRecords();
+  ExpectIndexesMatchRecords();
 }
 
 // ---- Choice 6: the highest numbers -----------------------------------------------

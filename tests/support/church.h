@@ -1,10 +1,13 @@
 // Small fixture churches for whole-program tests: records made in a line, the
-// three data files written through the engine, and a settings file.
+// three data files written through the engine, and a settings file; and what a
+// test reads back: live records, index keys, and the checks of a folder's files.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/records.h"
@@ -48,10 +51,32 @@ std::vector<Stored<MemberRecord>> StoredMembers(const std::string& folder);
 std::vector<Stored<MemberExtraRecord>> StoredExtras(const std::string& folder);
 
 // What the engine's integrity checks find wrong with the main database's six
-// files; empty when nothing.
+// files, and with the history files and ENVNUMB.IDX where they are; empty when
+// nothing. A missing file is passed over; one that the engine could not even open
+// (too short for its header, made with another record length) is a problem.
 std::vector<std::string> DatabaseProblems(const std::string& folder);
 
 // The keys of an index file in order, read through the engine.
 std::vector<std::string> IndexKeys(const std::string& path, int keyLength, bool duplicates);
+// The same with the data reference each key carries.
+std::vector<std::pair<std::string, int32_t>> IndexKeysWithSlots(const std::string& path,
+                                                                int keyLength, bool duplicates);
+
+// Whether each index and its data file agree, for the three main pairs and the two
+// history pairs: every live record is reached through its index under its own key
+// and slot, and every key leads to a live record of that key. One line per
+// disagreement, naming the index, the key and the slot; empty when they agree.
+// A record left out of an index without duplicates because another record of the
+// same key is in it (as a copy to the history leaves the lines of a person copied
+// twice) is told in a line of its own that names neither slot, so that the lines
+// of two folders that hold the same records compare equal.
+std::vector<std::string> IndexDataMismatches(const std::string& folder);
+
+// The live records of a data file by slot, as raw bytes read past the engine, so
+// that a damaged file is read as far as it goes; none when the file is missing.
+std::map<int32_t, std::string> LiveSlots(const std::string& path, int recordLength);
+
+// A key as readable text: printable characters as they are, others as \xNN.
+std::string ShowKey(std::string_view key);
 
 }  // namespace testing_support

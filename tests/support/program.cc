@@ -26,6 +26,14 @@ void MakePipe(int fds[2]) {
 
 ProgramRun RunProgram(const std::string& program, const std::string& folder,
                       const std::string& input) {
+  return RunCommand({program}, folder, input);
+}
+
+ProgramRun RunCommand(const std::vector<std::string>& command, const std::string& folder,
+                      const std::string& input) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   int in[2], out[2], err[2];
   MakePipe(in);
   MakePipe(out);
@@ -37,7 +45,7 @@ ProgramRun RunProgram(const std::string& program, const std::string& folder,
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in[0]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,6 +16,10 @@ struct ProgramRun {
 // Runs `program` in `folder` with `input` as its standard input. A program still
 // running after a generous limit is killed (a hang is a failure, not a slow test).
 ProgramRun RunProgram(const std::string& program, const std::string& folder,
+                      const std::string& input);
+// The same for a command line: its first word is the program, looked up in PATH
+// when it holds no slash (a program that cannot be started exits with 127).
+ProgramRun RunCommand(const std::vector<std::string>& command, const std::string& folder,
                       const std::string& input);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
