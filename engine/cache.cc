@@ -41,9 +41,9 @@ void WriteBack(PageBuffer& buffer) {
   buffer.Saved = false;
 }
 
-// Takes a buffer for a page of idx: owned, clean.
-void Assign(PageBuffer& buffer, KeyIndex& idx, int32_t page) {
-  buffer.Owner = &idx;
+// Takes a buffer for a page of idx (or for none): owned, clean.
+void Assign(PageBuffer& buffer, KeyIndex* idx, int32_t page) {
+  buffer.Owner = idx;
   buffer.PageNo = page;
   buffer.Dirty = false;
   buffer.Saved = false;
@@ -79,7 +79,7 @@ bool CouldBeAnIndex(platform::File file, int pageSize) {
   int64_t length = 0;
   uint8_t head[FileHeaderSize];
   std::size_t read = 0;
-  if (platform::FileLength(file, length) != 0 || length < pageSize ||
+  if (platform::FileLength(file, length) != 0 ||
       platform::FileReadAt(file, 0, head, sizeof head, read) != 0 || read != sizeof head)
     return false;
   int32_t root = 0;
@@ -90,7 +90,7 @@ bool CouldBeAnIndex(platform::File file, int pageSize) {
                           (recordLength - kPageHeadSize) % PageItems == 0;
   if (!isPageSize) return false;
   if (recordLength != pageSize) return true;
-  return root >= 0 && root < length / pageSize;
+  return length >= pageSize && root >= 0 && root < length / pageSize;
 }
 
 // Closing: the index's pages written back and its buffers let go; the live root
@@ -131,11 +131,7 @@ void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
   // is let go without writing any of its pages.
   if (idx.File.Handle.IsOpen()) {
     for (int b = 1; b <= PageBufferCount; ++b)
-      if (Buffer(b).Owner == &idx) {
-        Buffer(b).Owner = nullptr;
-        Buffer(b).Dirty = false;
-        Buffer(b).Saved = false;
-      }
+      if (Buffer(b).Owner == &idx) Assign(Buffer(b), nullptr, Buffer(b).PageNo);
     platform::FileClose(idx.File.Handle);
   }
   idx = KeyIndex{};
@@ -189,7 +185,7 @@ PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
   buffer.Owner = nullptr;  // a failed read must not leave the old page claimed
   GetRec(idx.File, page, Bytes(buffer));
   UnpackPage(buffer, idx.KeyLen);
-  Assign(buffer, idx, page);
+  Assign(buffer, &idx, page);
   Touch(number);
   return buffer;
 }
@@ -199,7 +195,7 @@ PageBuffer& AllocPage(KeyIndex& idx) {
   PageBuffer& buffer = Buffer(number);
   int32_t page = 0;
   NewSlot(idx.File, page);
-  Assign(buffer, idx, page);
+  Assign(buffer, &idx, page);
   Touch(number);
   return buffer;
 }
@@ -213,7 +209,5 @@ void MarkPageDirty(PageBuffer& buffer) {
 void ReleasePage(PageBuffer& buffer) {
   engine_internal::NoteIndexChanged(*buffer.Owner);
   DeleteRec(buffer.Owner->File, buffer.PageNo);
-  buffer.Owner = nullptr;
-  buffer.Dirty = false;
-  buffer.Saved = false;
+  Assign(buffer, nullptr, buffer.PageNo);
 }

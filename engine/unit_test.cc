@@ -294,6 +294,12 @@ TEST_F(UnitTest, AnIndexFileNoIndexCouldBeCountsAsMissing) {
   OpenIndex(idx, Path("I.IDX"), kKeyLen, false);
   EXPECT_TRUE(EngineOk());
   CloseIndex(idx);
+  // An index of another key length, even one shorter than a page of this one, is
+  // no damage to rebuild over: it stops the program.
+  MakeIndex(idx, Path("SHORT.IDX"), kKeyLen, false);
+  CloseIndex(idx);
+  EXPECT_TRUE(EndsTheProgram([&] { OpenIndex(idx, Path("SHORT.IDX"), 17, false); }));
+  EXPECT_EQ(EngineError(), 1004);
 }
 
 TEST_F(UnitTest, AnIndexBuiltUnderATemporaryNameTakesTheOldOnesPlace) {
