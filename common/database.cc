@@ -44,10 +44,8 @@ const char* OpenDataFiles(Database& db) {
 }
 
 bool OpenIndexes(Database& db) {
-  for (const MainIndex& entry : Indexes(db)) {
-    OpenIndex(entry.index, DatabaseFile(entry.name), entry.keyLength, false);
-    if (!EngineOk()) return false;
-  }
+  for (const MainIndex& entry : Indexes(db))
+    if (!OpenIndexOrTell(entry.index, DatabaseFile(entry.name), entry.keyLength, false)) return false;
   return true;
 }
 
@@ -98,6 +96,13 @@ void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix)
       break;
   }
   platform::PutLine(notice);
+}
+
+bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
+  OpenIndex(index, name, keyLength, duplicates);
+  if (!EngineOk() && EngineError() == DamagedFileError)
+    platform::PutLine(name + " is damaged: " + Engine().Damage + ".");
+  return EngineOk();
 }
 
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {

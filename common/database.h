@@ -46,6 +46,11 @@ void LockDatabase();
 void BeginChange();
 void CommitChange();
 
+// Opens an index as OpenIndex does (false: it counts as missing); a damaged one is
+// told on a line of its own ("MAILNAM.IDX is damaged: ..."), so that the rebuild
+// that follows is not a surprise.
+bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates);
+
 // Opens the six files, writes the flags line, and rebuilds the indexes when one
 // of them cannot be opened. When a data file is missing nothing is created: the
 // run ends after the flags line with a line naming the missing file.

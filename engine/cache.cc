@@ -57,10 +57,7 @@ int TakeOldestBuffer() {
 }
 
 void CheckKeyLength(KeyIndex& idx, int keyLen) {
-  if (keyLen > MaxKeyLen) {
-    Engine().EngineError = kKeyTooLong;
-    CheckIo(idx.File, 0);
-  }
+  if (keyLen > MaxKeyLen) engine_internal::FailOpen(idx.File, kKeyTooLong);
 }
 
 // The index's own fields, after its file was made or opened.
@@ -71,26 +68,52 @@ void SetIndexFields(KeyIndex& idx, int keyLen, bool duplicates) {
   idx.Depth = 0;
 }
 
-// An index file cut short or whose header no index could have (an unfinished
-// write, a foreign file) counts as missing, so that it is rebuilt. A page size of
-// another key length is left to the open, which stops on it: that is an index of
-// another kind, not a damaged one.
-bool CouldBeAnIndex(platform::File file, int pageSize) {
-  int64_t length = 0;
-  uint8_t head[FileHeaderSize];
-  std::size_t read = 0;
-  if (platform::FileLength(file, length) != 0 ||
-      platform::FileReadAt(file, 0, head, sizeof head, read) != 0 || read != sizeof head)
-    return false;
-  int32_t root = 0;
+// The record length stored in an index file's header, or 0 when the file is too
+// short to hold one.
+uint16_t StoredRecordLength(platform::File file) {
   uint16_t recordLength = 0;
-  std::memcpy(&root, head + 8, 4);
-  std::memcpy(&recordLength, head + 12, 2);
-  const bool isPageSize = recordLength >= PageSize(0) && recordLength <= PageSize(MaxKeyLen) &&
-                          (recordLength - kPageHeadSize) % PageItems == 0;
-  if (!isPageSize) return false;
-  if (recordLength != pageSize) return true;
-  return length >= pageSize && root >= 0 && root < length / pageSize;
+  std::size_t read = 0;
+  if (platform::FileReadAt(file, 12, &recordLength, sizeof recordLength, read) != 0 || read != sizeof recordLength)
+    return 0;
+  return recordLength;
+}
+
+bool IsPageSize(int length) {
+  return length >= PageSize(0) && length <= PageSize(MaxKeyLen) && (length - kPageHeadSize) % PageItems == 0;
+}
+
+// What no finished write could have left in an open index: the header's damage,
+// a root outside the pages, a root page whose item count or key lengths cannot be.
+std::string IndexDamage(KeyIndex& idx, int64_t length) {
+  if (std::string damage = engine_internal::HeaderDamage(idx.File, length); !damage.empty()) return damage;
+  const int32_t root = idx.File.Header.RootPage;
+  if (root < 0 || root >= idx.File.Slots)
+    return "root page " + std::to_string(root) + " outside the pages 1.." + std::to_string(idx.File.Slots - 1);
+  if (root == 0) return "";
+  PageBuffer page{};
+  std::size_t read = 0;
+  const int pageSize = PageSize(idx.KeyLen);
+  if (platform::FileReadAt(idx.File.Handle, int64_t{root} * pageSize, &page.Page, pageSize, read) != 0 ||
+      read != static_cast<std::size_t>(pageSize))
+    return "root page " + std::to_string(root) + " cannot be read";
+  UnpackPage(page, idx.KeyLen);
+  if (page.Page.Count < 1 || page.Page.Count > PageItems)
+    return "root page " + std::to_string(root) + " holds " + std::to_string(page.Page.Count) + " items";
+  for (int i = 1; i <= page.Page.Count; ++i)
+    if (page.Page.Item(i).KeyLen > idx.KeyLen)
+      return "root page " + std::to_string(root) + ", item " + std::to_string(i) + ": a key of " +
+             std::to_string(page.Page.Item(i).KeyLen) + " characters where " + std::to_string(idx.KeyLen) +
+             " is the most";
+  return "";
+}
+
+// An index that cannot be used counts as missing, so that it is rebuilt; what is
+// wrong stays in Engine().Damage for the program to tell.
+void FailSoftly(KeyIndex& idx, std::string damage) {
+  platform::FileClose(idx.File.Handle);
+  Engine().Damage = std::move(damage);
+  Engine().EngineError = engine_internal::kDamaged;
+  Engine().EngineOk = false;
 }
 
 // Closing: the index's pages written back and its buffers let go; the live root
@@ -151,14 +174,16 @@ void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
   Engine().EngineOk = Engine().EngineError == 0;
   if (!Engine().EngineOk) return;
   CheckKeyLength(idx, keyLen);
-  if (!CouldBeAnIndex(idx.File.Handle, PageSize(keyLen))) {
-    platform::FileClose(idx.File.Handle);
-    Engine().EngineError = platform::ioerr::kReadFault;
-    Engine().EngineOk = false;
-    return;
-  }
+  // A record length that is no page size at all is damage; the page size of
+  // another key length is an index of another kind, which stops the program.
+  const uint16_t stored = StoredRecordLength(idx.File.Handle);
+  if (!IsPageSize(stored)) return FailSoftly(idx, "a record length of " + std::to_string(stored) + ", no page size");
+  int64_t length = 0;
+  platform::FileLength(idx.File.Handle, length);
+  if (length < stored) return FailSoftly(idx, "the file is shorter than its header");
   engine_internal::ReadHeaderAndSlots(idx.File, PageSize(keyLen), kPageSizeDiffers);
   SetIndexFields(idx, keyLen, duplicates);
+  if (std::string damage = IndexDamage(idx, length); !damage.empty()) FailSoftly(idx, std::move(damage));
 }
 
 void CloseIndex(KeyIndex& idx) {

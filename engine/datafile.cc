@@ -14,9 +14,8 @@ constexpr uint16_t kRecordTooSmall = 1001;
 constexpr uint16_t kRecordSizeDiffers = 1003;
 
 void CheckRecordLength(RecordFile& f, int recLen) {
-  if (recLen > MaxDataRecSize) Engine().EngineError = kRecordTooLarge;
-  if (recLen < MinDataRecSize) Engine().EngineError = kRecordTooSmall;
-  CheckIo(f, 0);
+  if (recLen > MaxDataRecSize) engine_internal::FailOpen(f, kRecordTooLarge);
+  if (recLen < MinDataRecSize) engine_internal::FailOpen(f, kRecordTooSmall);
 }
 
 }  // namespace
@@ -40,19 +39,6 @@ void WriteHeader(RecordFile& f) { engine_internal::WriteHeader(f, Engine().Scrat
 
 bool IsSlotNumber(const RecordFile& f, int32_t n) { return n >= 1 && n < f.Slots; }
 
-// A header written before a program was stopped may name slots that were taken
-// since; a chain that cannot be right is dropped so that no live record is
-// handed out as free.
-void DropImpossibleChain(RecordFile& f) {
-  const FileHeader& h = f.Header;
-  const bool empty = h.FirstFree == -1 && h.FreeCount == 0;
-  const bool plausible = IsSlotNumber(f, h.FirstFree) && h.FreeCount >= 1 && h.FreeCount < f.Slots;
-  if (!empty && !plausible) {
-    f.Header.FirstFree = -1;
-    f.Header.FreeCount = 0;
-  }
-}
-
 int32_t TakeSlotAtEnd(RecordFile& f) { return f.Slots++; }
 
 }  // namespace
@@ -66,22 +52,51 @@ void InitialiseFile(RecordFile& f, int recLen) {
   Engine().EngineOk = true;
 }
 
+void FailOpen(RecordFile& f, uint16_t code, std::string damage) {
+  platform::FileClose(f.Handle);
+  Engine().Damage = std::move(damage);
+  Engine().EngineError = code;
+  FatalError(f.Name, 0);
+}
+
+std::string HeaderDamage(const RecordFile& f, int64_t length) {
+  const FileHeader& h = f.Header;
+  const std::string slots = "the slots 1.." + std::to_string(f.Slots - 1);
+  if (length % h.RecordLength != 0)
+    return "the last slot is cut short: " + std::to_string(length) + " bytes are no whole number of " +
+           std::to_string(h.RecordLength) + "-byte slots";
+  if (h.FreeCount < 0 || h.FreeCount > f.Slots - 1)
+    return "a free count of " + std::to_string(h.FreeCount) + " for " + slots;
+  if (h.FirstFree == -1 && h.FreeCount != 0)
+    return "no free chain but a free count of " + std::to_string(h.FreeCount);
+  if (h.FirstFree != -1 && (h.FirstFree < 1 || h.FirstFree >= f.Slots))
+    return "a free chain starting at " + std::to_string(h.FirstFree) + ", outside " + slots;
+  if (h.FirstFree != -1 && h.FreeCount == 0)
+    return "a free chain starting at " + std::to_string(h.FirstFree) + " but a free count of 0";
+  return "";
+}
+
 void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
   f.Header.RecordLength = static_cast<uint16_t>(recLen);  // so GetRec reads recLen bytes
   std::vector<uint8_t>& scratch = Engine().ScratchBuffer;
-  GetRec(f, 0, scratch.data());
+  // Read as GetRec reads a slot, but a failure closes the file first, so that the
+  // clean-up has nothing to write into a file whose header it never knew.
+  {
+    Op op("GetRec");
+    std::size_t read = 0;
+    int code = platform::FileReadAt(f.Handle, 0, scratch.data(), static_cast<std::size_t>(recLen), read);
+    if (code == 0 && read != static_cast<std::size_t>(recLen)) code = platform::ioerr::kReadFault;
+    if (code != 0) FailOpen(f, static_cast<uint16_t>(code));
+  }
   std::memcpy(&f.Header.FirstFree, scratch.data(), 4);
   std::memcpy(&f.Header.FreeCount, scratch.data() + 4, 4);
   std::memcpy(&f.Header.RootPage, scratch.data() + 8, 4);
   std::memcpy(&f.Header.RecordLength, scratch.data() + 12, 2);
   int64_t length = 0;
-  Engine().EngineError = static_cast<uint16_t>(platform::FileLength(f.Handle, length));
-  CheckIo(f, 0);
+  if (const int failed = platform::FileLength(f.Handle, length); failed != 0)
+    FailOpen(f, static_cast<uint16_t>(failed));
   f.Slots = static_cast<int32_t>(length / recLen);
-  if (f.Header.RecordLength != recLen) {
-    Engine().EngineError = differsCode;
-    CheckIo(f, 0);
-  }
+  if (f.Header.RecordLength != recLen) FailOpen(f, differsCode);
 }
 
 }  // namespace engine_internal
@@ -108,7 +123,10 @@ void OpenFile(RecordFile& f, std::string_view name, int recLen) {
   if (!Engine().EngineOk) return;
   CheckRecordLength(f, recLen);
   engine_internal::ReadHeaderAndSlots(f, recLen, kRecordSizeDiffers);
-  DropImpossibleChain(f);
+  int64_t length = 0;
+  platform::FileLength(f.Handle, length);
+  if (std::string damage = engine_internal::HeaderDamage(f, length); !damage.empty())
+    engine_internal::FailOpen(f, engine_internal::kDamaged, std::move(damage));
 }
 
 void CloseFile(RecordFile& f) {
@@ -176,11 +194,11 @@ void NewSlot(RecordFile& f, int32_t& n) {
   int32_t next = 0;
   std::memcpy(&next, scratch.data(), 4);
   if (next != -1 && !IsSlotNumber(f, next)) {
-    // Slot n is not free after all (a live record begins with 0): leave it alone.
-    f.Header.FirstFree = -1;
-    f.Header.FreeCount = 0;
-    n = TakeSlotAtEnd(f);
-    return;
+    // Slot n is not free after all (a live record begins with 0): the chain is damaged.
+    Engine().Damage = "free slot " + std::to_string(n) + " links to " + std::to_string(next) +
+                      ", outside the slots 1.." + std::to_string(f.Slots - 1);
+    Engine().EngineError = engine_internal::kDamaged;
+    CheckIo(f, n);
   }
   f.Header.FirstFree = next;
   --f.Header.FreeCount;

@@ -118,48 +118,64 @@ TEST_F(DataFileTest, SoftFailuresSetOnlyTheFlags) {
   EXPECT_EQ(FolderNames(), std::vector<std::string>{});  // no report either
 }
 
-// A program killed after reusing a freed slot leaves a header that still names
-// it as free. The record must survive, and so must the header slot.
-TEST_F(DataFileTest, AStaleFreeChainNeverHandsOutALiveRecord) {
+// A header whose free chain or slot count cannot be right is damage: the open
+// stops the program, naming the file and what is wrong, and closes the file
+// first so that nothing is written into it.
+TEST_F(DataFileTest, ADamagedHeaderStopsTheOpenAndSaysWhatIsWrong) {
+  struct Case {
+    int32_t firstFree, freeCount;
+    int extraBytes;  // past the last whole slot
+    const char* damage;
+  };
+  const Case cases[] = {
+      {99, 1, 0, "a free chain starting at 99, outside the slots 1..4"},
+      {0, 1, 0, "a free chain starting at 0, outside the slots 1..4"},
+      {-7, 1, 0, "a free chain starting at -7, outside the slots 1..4"},
+      {2, 0, 0, "a free chain starting at 2 but a free count of 0"},
+      {2, 9, 0, "a free count of 9 for the slots 1..4"},
+      {-1, 3, 0, "no free chain but a free count of 3"},
+      {2, -1, 0, "a free count of -1 for the slots 1..4"},
+      {-1, 0, 5, "the last slot is cut short: 85 bytes are no whole number of 16-byte slots"},
+  };
+  for (const Case& c : cases) {
+    InitEngine();
+    RecordFile f = MadeWith("D.TBF", 16, 4);
+    f.Header.FirstFree = c.firstFree;
+    f.Header.FreeCount = c.freeCount;
+    CloseFile(f);
+    WriteRaw("D.TBF", ReadRaw("D.TBF") + std::string(static_cast<std::size_t>(c.extraBytes), 'x'));
+    const std::string before = ReadRaw("D.TBF");
+    RecordFile g;
+    EXPECT_TRUE(EndsTheProgram([&] { OpenFile(g, Path("D.TBF"), 16); })) << c.damage;
+    EXPECT_EQ(EngineError(), 1006);
+    EXPECT_EQ(Engine().Damage, c.damage);
+    EXPECT_FALSE(g.Handle.IsOpen());
+    EXPECT_EQ(ReadRaw("D.TBF"), before);
+    EXPECT_NE(ReadRaw("VARNIX.ERR").find(std::string("Damage: ") + c.damage + "\r\n"), std::string::npos);
+  }
+}
+
+// A free chain that leads into a live record (its first bytes 0) is damage too,
+// found when a slot is taken from it: the live record is never handed out.
+TEST_F(DataFileTest, AFreeChainLeadingIntoALiveRecordStopsTheProgram) {
   RecordFile f = MadeWith("D.TBF", 16, 5);
   DeleteRec(f, 2);
   FlushFile(f);  // the header on disk: slot 2 free
   int32_t n = 0;
   AddRec(f, n, Record(16, 0x22).data());
   ASSERT_EQ(n, 2);
-  platform::FileClose(f.Handle);  // killed: the header is not written again
+  platform::FileClose(f.Handle);  // the header not written again: it still names slot 2
 
   RecordFile g;
   OpenFile(g, Path("D.TBF"), 16);
-  EXPECT_EQ(g.Header.FirstFree, 2);  // plausible on its face
-  AddRec(g, n, Record(16, 0x33).data());
-  EXPECT_EQ(n, 6);
-  EXPECT_EQ(g.Header.FirstFree, -1);
-  EXPECT_EQ(g.Header.FreeCount, 0);
+  ASSERT_EQ(g.Header.FirstFree, 2);  // plausible on its face
+  EXPECT_TRUE(EndsTheProgram([&] { AddRec(g, n, Record(16, 0x33).data()); }));
+  EXPECT_EQ(EngineError(), 1006);
+  EXPECT_EQ(Engine().Damage, "free slot 2 links to 0, outside the slots 1..5");
   std::vector<uint8_t> got(16);
   GetRec(g, 2, got.data());
   EXPECT_EQ(got, Record(16, 0x22));
-  CloseFile(g);
-  EXPECT_EQ(LinkOnDisk("D.TBF", 16, 0), -1);
-  EXPECT_TRUE(CheckDataFile(g).empty());
-}
-
-TEST_F(DataFileTest, AnImpossibleChainIsDroppedAtOpen) {
-  struct Case {
-    int32_t firstFree, freeCount;
-  };
-  const Case cases[] = {{99, 1}, {0, 1}, {-7, 1}, {2, 0}, {2, 9}, {-1, 3}, {2, -1}};
-  for (const Case& c : cases) {
-    RecordFile f = MadeWith("D.TBF", 16, 4);
-    f.Header.FirstFree = c.firstFree;
-    f.Header.FreeCount = c.freeCount;
-    CloseFile(f);
-    RecordFile g;
-    OpenFile(g, Path("D.TBF"), 16);
-    EXPECT_EQ(g.Header.FirstFree, -1) << c.firstFree << " " << c.freeCount;
-    EXPECT_EQ(g.Header.FreeCount, 0) << c.firstFree << " " << c.freeCount;
-    CloseFile(g);
-  }
+  platform::FileClose(g.Handle);
 }
 
 TEST_F(DataFileTest, WrongRecordLengthsAreFatal) {

@@ -29,6 +29,9 @@ inline constexpr int MinPageItems = 16;   // the order: fewest items in a page o
 inline constexpr int PageBufferCount = 27;
 inline constexpr int MaxPathDepth = 4;
 inline constexpr int MaxFileNameLen = 80;
+// EngineError for a file whose header, free chain or root page cannot be right;
+// Engine().Damage says what is wrong.
+inline constexpr uint16_t DamagedFileError = 1006;
 
 // The slot number of a record in its data file; slot 0 is the header.
 using DataRef = int32_t;
@@ -125,6 +128,8 @@ struct EngineState {
   int OpDepth = 0;
   CleanupProc FatalCleanup = nullptr;
   bool InFatalCleanup = false;
+  // For error 1006: what is wrong with the file (shown in the report and the box).
+  std::string Damage;
   // The page cache: buffers 1..27 (index 0 unused) and their use order,
   // least recently used first.
   std::vector<PageBuffer> Buffers;

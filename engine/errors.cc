@@ -48,6 +48,7 @@ std::string WriteErrorFile(std::string_view fileName, int32_t slot) {
   if (!fileName.empty()) {
     out.WriteLine("File: " + std::string(fileName));
     out.WriteLine("Record: " + ToText(slot));
+    if (!e.Damage.empty()) out.WriteLine("Damage: " + e.Damage);
   }
   out.WriteLine();
   out.WriteLine("Error occured in procedure/function " + e.InnerOp);
@@ -82,12 +83,14 @@ void DrawBox() {
   platform::SetWindow(kInsideX1, kInsideY1, kInsideX2, kInsideY2);
 }
 
-// `where` (the file and record) is shown only when the report could not be written.
+// `where` (the file and record) is shown only when the report could not be
+// written; what is wrong with a damaged file always.
 void ShowBox(const std::string& where, const std::string& statusLine) {
   DrawBox();
   const EngineState& e = Engine();
   PutAt(2, 2, ToText(e.EngineError) + ErrorSuffix(e.EngineError));
-  if (!where.empty()) PutAt(2, 3, where.substr(0, kInsideX2 - kInsideX1));
+  const std::string detail = e.Damage.empty() ? where : e.Damage;
+  if (!detail.empty()) PutAt(2, 3, detail.substr(0, kInsideX2 - kInsideX1));
   PutAt(66 / 2 - static_cast<int>(statusLine.size()) / 2, 4, statusLine);
 }
 
@@ -107,6 +110,7 @@ void InitEngine() {
   e.OpDepth = 0;
   e.FatalCleanup = nullptr;
   e.InFatalCleanup = false;
+  e.Damage.clear();
   e.Unit = UnitState{};
   const std::size_t needed = (PageBufferCount + 1) * sizeof(PageBuffer) +
                              PageBufferCount * sizeof(int) + sizeof(IndexPage);
@@ -193,6 +197,7 @@ std::string EngineErrorText(uint16_t code) {
       {1003, "Data File created with different record size"},
       {1004, "Index File created with different key or page size"},
       {kNotEnoughMemoryForPageStack, "Not enough memory for page stack"},
+      {DamagedFileError, "File is damaged"},
   };
   const auto text = texts.find(code);
   return text == texts.end() ? "" : text->second;

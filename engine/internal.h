@@ -1,6 +1,7 @@
 // Pieces the engine's own files share; not for the programs.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,19 @@ class Op {
   Op(const Op&) = delete;
   Op& operator=(const Op&) = delete;
 };
+
+// A file whose header or free chain cannot be right.
+inline constexpr uint16_t kDamaged = DamagedFileError;
+
+// An open that cannot go on: the file is closed first (the clean-up must never
+// write a header it did not read), then the fatal error names it and, for damage,
+// what is wrong.
+[[noreturn]] void FailOpen(RecordFile& f, uint16_t code, std::string damage = "");
+
+// What makes an open file's header impossible for a file of `length` bytes:
+// a slot cut short, a free count or first free slot outside the slots. Empty
+// when nothing.
+std::string HeaderDamage(const RecordFile& f, int64_t length);
 
 // A new, empty file of record length recLen: the header written to slot 0, one slot.
 void InitialiseFile(RecordFile& f, int recLen);

@@ -271,24 +271,35 @@ TEST_F(UnitTest, AReplacementOfWholeFilesIsFinishedAtTheNextStart) {
   EXPECT_EQ(ReadRaw("B"), "new b");
 }
 
-TEST_F(UnitTest, AnIndexFileNoIndexCouldBeCountsAsMissing) {
+TEST_F(UnitTest, AnIndexThatCannotBeRightCountsAsMissing) {
   KeyIndex idx;
   MakeIndex(idx, Path("I.IDX"), kKeyLen, false);
   std::string key = "K";
   AddKey(idx, 1, key);
   CloseIndex(idx);
   const std::string good = ReadRaw("I.IDX");
-  std::string noPageSize = good, rootOutside = good;
-  noPageSize[12] = 7;
-  rootOutside[8] = 2;  // a file of two pages: 0 and 1
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""}, {"shorter than a page", good.substr(0, 100)},
-      {"record length no page size", noPageSize}, {"root outside the pages", rootOutside}};
-  for (const auto& [what, bytes] : cases) {
+  const auto changed = [&](std::size_t at, char byte) {
+    std::string bytes = good;
+    bytes[at] = byte;
+    return bytes;
+  };
+  const std::size_t page1 = 485;  // a file of two pages: the header and page 1, the root
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "a record length of 0, no page size"},
+      {good.substr(0, 100), "the file is shorter than its header"},
+      {changed(12, 7), "a record length of 263, no page size"},
+      {good + "xyz", "the last slot is cut short: 973 bytes are no whole number of 485-byte slots"},
+      {changed(8, 2), "root page 2 outside the pages 1..1"},
+      {changed(page1, 0), "root page 1 holds 0 items"},
+      {changed(page1, 40), "root page 1 holds 40 items"},
+      {changed(page1 + 5 + 8, 9), "root page 1, item 1: a key of 9 characters where 6 is the most"},
+  };
+  for (const auto& [bytes, damage] : cases) {
     WriteRaw("I.IDX", bytes);
     OpenIndex(idx, Path("I.IDX"), kKeyLen, false);
-    EXPECT_FALSE(EngineOk()) << what;
-    EXPECT_FALSE(idx.File.Handle.IsOpen()) << what;
+    EXPECT_FALSE(EngineOk()) << damage;
+    EXPECT_EQ(Engine().Damage, damage);
+    EXPECT_FALSE(idx.File.Handle.IsOpen()) << damage;
   }
   WriteRaw("I.IDX", good);
   OpenIndex(idx, Path("I.IDX"), kKeyLen, false);

@@ -42,9 +42,9 @@ void OpenHistoryDatabase() {
   OpenFile(db.HistoryFile, DatabaseFile(HistoryFileName), MemberRecordLength);
   if (EngineOk()) OpenFile(db.HistoryExtraFile, DatabaseFile(HistoryExtraFileName), ExtraRecordLength);
   g_history.DataFilesOpen = EngineOk();
-  OpenIndex(db.HistoryIndex, DatabaseFile(HistoryIndexName), HistoryKeyLength, true);
-  if (EngineOk()) OpenIndex(db.HistoryExtraIndex, DatabaseFile(HistoryExtraIndexName), ExtraKeyLength, false);
-  g_history.IndexFilesOpen = EngineOk();
+  g_history.IndexFilesOpen =
+      OpenIndexOrTell(db.HistoryIndex, DatabaseFile(HistoryIndexName), HistoryKeyLength, true) &&
+      OpenIndexOrTell(db.HistoryExtraIndex, DatabaseFile(HistoryExtraIndexName), ExtraKeyLength, false);
   WriteFlagsLine(g_history.DataFilesOpen, g_history.IndexFilesOpen);
   if (!g_history.DataFilesOpen) {
     CloseHistoryFiles();

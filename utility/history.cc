@@ -25,8 +25,8 @@ void OpenOrMakeData(RecordFile& file, const char* name, int length) {
 // it stay reachable (a data file just made gives an empty index).
 void OpenOrRebuildIndex(KeyIndex& index, const char* name, int keyLength, bool duplicates,
                         RecordFile& data, const RecordKey& key) {
-  OpenIndex(index, DatabaseFile(name), keyLength, duplicates);
-  if (!EngineOk()) RebuildIndex(index, DatabaseFile(name), keyLength, duplicates, data, true, key);
+  if (!OpenIndexOrTell(index, DatabaseFile(name), keyLength, duplicates))
+    RebuildIndex(index, DatabaseFile(name), keyLength, duplicates, data, true, key);
 }
 
 void OpenHistory() {
