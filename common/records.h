@@ -194,6 +194,13 @@ std::string FamilyNameKey(const FamilyRecord& family);
 // raised to capitals, so two families of one name part are both reachable.
 std::string FamilyKey(const FamilyRecord& family);
 
+// A record reached through an index belongs there: its slot is live and the key
+// made from it is the key that led to it. Anything else means the index is out of
+// step with its data file.
+inline bool RecordAgrees(int32_t status, const std::string& madeKey, std::string_view foundKey) {
+  return status == 0 && madeKey == foundKey;
+}
+
 // MEMBIDX.IDX: mail number and member number.
 std::string MemberKey(int16_t mailNumber, int16_t memberSeq);
 // MEMBX.IDX and MEMXHIST.IDX: person number and extra slot.

@@ -15,15 +15,19 @@ constexpr int kSearchWidth = 13;
 // the database. False when one was left there.
 bool LoadExtraLines(WorkingMember& member) {
   Database& db = Db();
-  const int16_t personId = member.Record.PersonId;
-  std::string key = IntToKey(personId);
+  WorkingFamily& w = Work();
+  const std::string person = IntToKey(member.Record.PersonId);
+  std::string key = person;
   DataRef ref = 0;
-  SearchKey(db.ExtraIndex, ref, key);
-  if (!EngineOk() || KeyToInt(std::string_view(key).substr(0, 2)) != personId) return true;
   bool allLoaded = true;
   MemberExtraRecord record;
-  GetRec(db.ExtraFile, ref, &record);
-  while (EngineOk() && record.PersonId == personId) {
+  for (SearchKey(db.ExtraIndex, ref, key); EngineOk() && key.starts_with(person);
+       NextKey(db.ExtraIndex, ref, key)) {
+    GetRec(db.ExtraFile, ref, &record);
+    if (!RecordAgrees(record.Status, ExtraKey(record.PersonId, record.ExtraSlot), key)) {
+      w.OutOfStep = ExtraIndexName;
+      return allLoaded;
+    }
     const int16_t slot = record.ExtraSlot;
     if (slot >= 1 && slot <= ExtraSlots) {
       WorkingExtra& extra = member.Extras[slot];
@@ -34,19 +38,22 @@ bool LoadExtraLines(WorkingMember& member) {
     } else {
       allLoaded = false;
     }
-    NextKey(db.ExtraIndex, ref, key);
-    if (EngineOk()) GetRec(db.ExtraFile, ref, &record);
   }
   return allLoaded;
 }
 
 }  // namespace
 
-void TellIfPartlyLoaded() {
-  if (Work().PartlyLoaded) ErrorMessage("Not all of this family could be loaded; the rest is kept as it is");
+void TellIfNotLoadedWhole() {
+  const WorkingFamily& w = Work();
+  if (!w.OutOfStep.empty()) {
+    ErrorMessage(w.OutOfStep + " is out of step; nothing is saved. Run tesscheck --repair");
+  } else if (w.PartlyLoaded) {
+    ErrorMessage("Not all of this family could be loaded; the rest is kept as it is");
+  }
 }
 
-void LoadFamily(DataRef R, LoadFrom from) {
+void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey) {
   WorkingFamily& w = Work();
   Database& db = Db();
   ClearFamily();
@@ -55,14 +62,26 @@ void LoadFamily(DataRef R, LoadFrom from) {
   w.FamilyChanged = false;
   w.MemberCount = 0;
   w.HighWater = 0;
+  if (!foundKey.empty()) {
+    w.FamilyKey = std::string(foundKey);
+    if (!RecordAgrees(w.Family.Status, FamilyKey(w.Family), w.FamilyKey)) {
+      w.OutOfStep = NameIndexName;
+      return;
+    }
+  }
 
-  std::string key = IntToKey(w.Family.MailNumber);
+  const std::string family = IntToKey(w.Family.MailNumber);
+  std::string key = family;
   if (from == LoadFrom::MemberSeqOne) key += IntToKey(1);
   DataRef ref = 0;
-  SearchKey(db.MemberIndex, ref, key);
   MemberRecord record;
-  if (EngineOk()) GetRec(db.MemberFile, ref, &record);
-  while (EngineOk() && record.MailNumber == w.Family.MailNumber) {
+  for (SearchKey(db.MemberIndex, ref, key); EngineOk() && key.starts_with(family);
+       NextKey(db.MemberIndex, ref, key)) {
+    GetRec(db.MemberFile, ref, &record);
+    if (!RecordAgrees(record.Status, MemberKey(record.MailNumber, record.MemberSeq), key)) {
+      w.OutOfStep = MemberIndexName;
+      return;
+    }
     if (w.MemberCount == MaxMembers) {
       w.PartlyLoaded = true;
       break;
@@ -75,8 +94,7 @@ void LoadFamily(DataRef R, LoadFrom from) {
     member.Changed = false;
     member.Ref = ref;
     if (!LoadExtraLines(member)) w.PartlyLoaded = true;
-    NextKey(db.MemberIndex, ref, key);
-    if (EngineOk()) GetRec(db.MemberFile, ref, &record);
+    if (!w.OutOfStep.empty()) return;
   }
 }
 
@@ -102,9 +120,8 @@ namespace {
 
 // The family found, loaded whole under the key it was found by.
 void LoadFamilyFound(DataRef ref, const std::string& key) {
-  LoadFamily(ref);
-  Work().FamilyKey = key;
-  TellIfPartlyLoaded();
+  LoadFamily(ref, LoadFrom::AnyMemberSeq, key);
+  TellIfNotLoadedWhole();
 }
 
 // Opened through its cards and saved when left.

@@ -208,6 +208,7 @@ void ClearFamily() {
   }
   w.HighWater = 0;
   w.PartlyLoaded = false;
+  w.OutOfStep.clear();
 }
 
 void DrawCard(int X, int Y, int Width, std::string_view Title) {
@@ -265,8 +266,9 @@ void AddFamily() {
 }
 
 void SaveFamily(SaveRules rules) {
-  BeginChange();
   WorkingFamily& w = Work();
+  if (!w.OutOfStep.empty()) return;  // its stored keys and slots cannot be trusted
+  BeginChange();
   const bool editor = rules == SaveRules::Editor;
   const Keep keep = editor ? Kept : NotMarkedDeleted;
   const bool keepMembers = !editor || RefuseDeletingPartOfAFamily(w);

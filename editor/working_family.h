@@ -41,6 +41,9 @@ struct WorkingFamily {
   // Members or extra lines were left in the database because the family went
   // beyond the workspace; such a family cannot be deleted as a whole.
   bool PartlyLoaded = false;
+  // The index file that led to a record not its own (another key, or a free
+  // slot): the family is shown as far as it was loaded, and nothing of it is saved.
+  std::string OutOfStep;
 };
 
 WorkingFamily& Work();
@@ -103,11 +106,15 @@ void BrowseFamilies(BrowseMode mode);
 // The editor loads every member of the family; the utility and the reports start
 // at MemberSeq 1. Both keep within the workspace: what goes beyond it stays in the
 // database, and PartlyLoaded is set for the caller to tell the user.
+// A family found through the name index is loaded under the key that found it
+// (`foundKey`), which its record must give back; one walked by slot has none. Every
+// member and extra line must likewise give back the key that led to it.
 enum class LoadFrom { AnyMemberSeq, MemberSeqOne };
-void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq);
+void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq, std::string_view foundKey = {});
 
-// The error box saying that the family just loaded went beyond the workspace.
-void TellIfPartlyLoaded();
+// The error box saying that the family just loaded is out of step with an index
+// (nothing of it is saved), or else that it went beyond the workspace.
+void TellIfNotLoadedWhole();
 
 // The loop every browser runs over an index: it starts at the first key at or
 // after "A"; for each key found, `show` gets its data reference and the key; then

@@ -59,24 +59,33 @@ void OpenHistoryDatabase() {
   }
 }
 
-// The person at slot R of MEMBHIST.TBF as member 1, with the extra lines stored
-// for its person number; a line whose slot lies outside 1..14 has no place and is
-// left out.
-void LoadHistoryPerson(DataRef R) {
+// The person at slot R of MEMBHIST.TBF, found under `foundKey`, as member 1, with
+// the extra lines stored for its person number; a line whose slot lies outside
+// 1..14 has no place and is left out. A record that does not give back the key
+// that led to it leaves the index named in OutOfStep.
+void LoadHistoryPerson(DataRef R, const std::string& foundKey) {
   Database& db = Db();
+  WorkingFamily& w = Work();
   ClearFamily();
-  WorkingMember& person = Work().Members[1];
+  WorkingMember& person = w.Members[1];
   GetRec(db.HistoryFile, R, &person.Record);
   person.Ref = R;
-  Work().MemberCount = 1;
-  const int16_t personId = person.Record.PersonId;
-  std::string key = IntToKey(personId);
+  w.MemberCount = 1;
+  if (!RecordAgrees(person.Record.Status, HistoryKey(person.Record), foundKey)) {
+    w.OutOfStep = HistoryIndexName;
+    return;
+  }
+  const std::string personKey = IntToKey(person.Record.PersonId);
+  std::string key = personKey;
   DataRef ref = 0;
-  SearchKey(db.HistoryExtraIndex, ref, key);
-  if (!EngineOk() || KeyToInt(std::string_view(key).substr(0, 2)) != personId) return;
   MemberExtraRecord extra;
-  GetRec(db.HistoryExtraFile, ref, &extra);
-  while (EngineOk() && extra.PersonId == personId) {
+  for (SearchKey(db.HistoryExtraIndex, ref, key); EngineOk() && key.starts_with(personKey);
+       NextKey(db.HistoryExtraIndex, ref, key)) {
+    GetRec(db.HistoryExtraFile, ref, &extra);
+    if (!RecordAgrees(extra.Status, ExtraKey(extra.PersonId, extra.ExtraSlot), key)) {
+      w.OutOfStep = HistoryExtraIndexName;
+      return;
+    }
     if (extra.ExtraSlot >= 1 && extra.ExtraSlot <= ExtraSlots) {
       platform::PutLine("Loaded member extra record " + std::to_string(extra.ExtraSlot));
       WorkingExtra& line = person.Extras[extra.ExtraSlot];
@@ -84,8 +93,6 @@ void LoadHistoryPerson(DataRef R) {
       line.Ref = ref;
       line.Key = key;
     }
-    NextKey(db.HistoryExtraIndex, ref, key);
-    if (EngineOk()) GetRec(db.HistoryExtraFile, ref, &extra);
   }
 }
 
@@ -103,9 +110,13 @@ void BrowseHistory() {
   OpenWindow("SEARCH Database (N)ext,(P)revious", 1, 1, 80, 24, 7, 0, failed);
   platform::ClearWindow();
   BrowseIndex(Db().HistoryIndex, "Member last name(10) + first name(3) (END=Quit)->",
-              [](DataRef ref, const std::string&) {
-                LoadHistoryPerson(ref);
-                ShowHistoryPerson();
+              [](DataRef ref, const std::string& key) {
+                LoadHistoryPerson(ref, key);
+                if (Work().OutOfStep.empty()) {
+                  ShowHistoryPerson();
+                } else {
+                  TellIfNotLoadedWhole();
+                }
               });
   CloseWindow();
 }

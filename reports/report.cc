@@ -51,8 +51,13 @@ void FamilyWalk(const std::function<void()>& reportFamily) {
   DataRef ref = 0;
   std::string key;
   for (NextKey(names, ref, key); EngineOk(); NextKey(names, ref, key)) {
-    LoadFamily(ref, LoadFrom::MemberSeqOne);
+    LoadFamily(ref, LoadFrom::MemberSeqOne, key);
     const WorkingFamily& w = Work();
+    if (!w.OutOfStep.empty()) {
+      platform::NewLine();
+      platform::PutText(w.OutOfStep + " is out of step: a family is left out. Run tesscheck --repair");
+      continue;
+    }
     if (w.PartlyLoaded) {
       platform::NewLine();
       platform::PutText("Only the first members of " + w.Family.FirstName.Str() + " " +

@@ -41,7 +41,7 @@ void WalkFamilies(const std::function<void(DataRef)>& work) {
     WriteLongAt(n, 5, 32, 2);
     ClearFamily();
     LoadFamily(n, LoadFrom::MemberSeqOne);
-    TellIfPartlyLoaded();
+    TellIfNotLoadedWhole();
     work(n);
   }
 }

@@ -7,9 +7,8 @@
 
 void FindFamily() {
   BrowseIndex(Db().NameIndex, FamilyPrompt, [](DataRef ref, const std::string& key) {
-    LoadFamily(ref, LoadFrom::MemberSeqOne);
-    Work().FamilyKey = key;
-    TellIfPartlyLoaded();
+    LoadFamily(ref, LoadFrom::MemberSeqOne, key);
+    TellIfNotLoadedWhole();
     ShowFamily(CardTitles::FirstNames);
   });
 }

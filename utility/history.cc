@@ -77,7 +77,7 @@ void MoveMemberToHistory() {
   WriteAt("Which family member do you wish to move (0=exit) :", 10, 20);
   int16_t chosen = 0;
   EditInteger(chosen, 2, 60, 20);
-  if (chosen >= 2 && chosen <= w.MemberCount + 1) {
+  if (chosen >= 2 && chosen <= w.MemberCount + 1 && w.OutOfStep.empty()) {
     const WorkingMember copy = w.Members[chosen - 1];
     OpenHistory();
     BeginChange();
@@ -94,7 +94,7 @@ void MoveFamilyToHistory() {
   WriteAt("Are you sure you wish to move displayed family (Y/N) :", 10, 20);
   bool sure = false;
   AskYesNo(sure, 64, 20);
-  if (sure) {
+  if (sure && Work().OutOfStep.empty()) {
     OpenHistory();
     BeginChange();
     for (int k = 1; k <= Work().MemberCount; ++k) AddPerson(Work().Members[k]);

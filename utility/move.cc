@@ -30,7 +30,7 @@ void MoveChosenMember() {
   FindFamily();
   WorkingFamily& w = Work();
   const int16_t chosen = AskNumber("Which family member do you wish to move (0=exit) :");
-  if (chosen < 2 || chosen > w.MemberCount + 1) return;
+  if (chosen < 2 || chosen > w.MemberCount + 1 || !w.OutOfStep.empty()) return;
   const WorkingMember moving = w.Members[chosen - 1];
 
   FindFamily();
