@@ -34,13 +34,17 @@ std::vector<MainIndex> Indexes(Database& db) {
           {db.ExtraIndex, ExtraIndexName, ExtraKeyLength}};
 }
 
-// The first data file that cannot be opened, or none.
-const char* OpenDataFiles(Database& db) {
+// The first data file that cannot be opened and why (the platform's code), or none.
+struct Unopened {
+  const char* name = nullptr;
+  int code = 0;
+};
+Unopened OpenDataFiles(Database& db) {
   for (const MainDataFile& entry : DataFiles(db)) {
     OpenFile(entry.file, DatabaseFile(entry.name), entry.length);
-    if (!EngineOk()) return entry.name;
+    if (!EngineOk()) return {entry.name, EngineError()};
   }
-  return nullptr;
+  return {};
 }
 
 bool OpenIndexes(Database& db) {
@@ -98,6 +102,22 @@ void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix)
   platform::PutLine(notice);
 }
 
+std::string CannotOpenMessage(const std::string& name, int code, std::string_view whenMissing) {
+  switch (code) {
+    case platform::ioerr::kFileNotFound:
+      return "Missing " + name + ": " + std::string(whenMissing);
+    case platform::ioerr::kPathNotFound:
+      return "The database folder " + std::filesystem::path(platform::NativePath(name)).parent_path().string() +
+             " does not exist (DatabasePath, CHIDENT.DAT).";
+    case platform::ioerr::kAccessDenied:
+      if (std::filesystem::is_directory(platform::NativePath(name)))
+        return name + " is a folder, not a database file.";
+      return FileErrorMessage("open", name, code) + " The database files must be readable and writable.";
+    default:
+      return FileErrorMessage("open", name, code);
+  }
+}
+
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
   OpenIndex(index, name, keyLength, duplicates);
   if (!EngineOk() && EngineError() == DamagedFileError)
@@ -127,15 +147,16 @@ void CommitChange() {
 void OpenDatabase() {
   Database& db = Db();
   LockDatabase();
-  const char* missing = OpenDataFiles(db);
-  db.DataFilesOpen = missing == nullptr;
+  const Unopened unopened = OpenDataFiles(db);
+  db.DataFilesOpen = unopened.name == nullptr;
   db.IndexFilesOpen = OpenIndexes(db);
   WriteFlagsLine(db.DataFilesOpen, db.IndexFilesOpen);
   if (!db.DataFilesOpen) {
     CloseOpenedDataFiles(db);
     CloseOpenedIndexes(db);
     db.IndexFilesOpen = false;
-    platform::PutLine("Missing " + DatabaseFile(missing) + ": the database files are made by tessload.");
+    platform::PutLine(CannotOpenMessage(DatabaseFile(unopened.name), unopened.code,
+                                        "the database files are made by tessload."));
     return;
   }
   if (!db.IndexFilesOpen) {

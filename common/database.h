@@ -46,6 +46,10 @@ void LockDatabase();
 void BeginChange();
 void CommitChange();
 
+// Why a database file could not be opened, from the platform's code: missing (then
+// `whenMissing` follows), its folder missing, a folder in its place, access denied.
+std::string CannotOpenMessage(const std::string& name, int code, std::string_view whenMissing);
+
 // Opens an index as OpenIndex does (false: it counts as missing); a damaged one is
 // told on a line of its own ("MAILNAM.IDX is damaged: ..."), so that the rebuild
 // that follows is not a surprise.

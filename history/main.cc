@@ -39,9 +39,14 @@ void RebuildHistoryIndexes() {
 void OpenHistoryDatabase() {
   Database& db = Db();
   LockDatabase();
-  OpenFile(db.HistoryFile, DatabaseFile(HistoryFileName), MemberRecordLength);
-  if (EngineOk()) OpenFile(db.HistoryExtraFile, DatabaseFile(HistoryExtraFileName), ExtraRecordLength);
+  std::string unopened = DatabaseFile(HistoryFileName);
+  OpenFile(db.HistoryFile, unopened, MemberRecordLength);
+  if (EngineOk()) {
+    unopened = DatabaseFile(HistoryExtraFileName);
+    OpenFile(db.HistoryExtraFile, unopened, ExtraRecordLength);
+  }
   g_history.DataFilesOpen = EngineOk();
+  const int code = EngineError();
   g_history.IndexFilesOpen =
       OpenIndexOrTell(db.HistoryIndex, DatabaseFile(HistoryIndexName), HistoryKeyLength, true) &&
       OpenIndexOrTell(db.HistoryExtraIndex, DatabaseFile(HistoryExtraIndexName), ExtraKeyLength, false);
@@ -49,7 +54,9 @@ void OpenHistoryDatabase() {
   if (!g_history.DataFilesOpen) {
     CloseHistoryFiles();
     g_history.IndexFilesOpen = false;
-    platform::PutLine("There is no history yet: TESSUTIL makes it when it moves persons there.");
+    platform::PutLine(code == platform::ioerr::kFileNotFound
+                          ? "There is no history yet: TESSUTIL makes it when it moves persons there."
+                          : CannotOpenMessage(unopened, code, ""));
     return;
   }
   if (!g_history.IndexFilesOpen) {

@@ -84,6 +84,19 @@ TEST_F(TessmainTest, AMissingDataFileEndsTheRunAfterTheFlagsLineAndCreatesNothin
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"CHIDENT.DAT", "MAIL.TBF", "MEMBEXT.TBF"}));
 }
 
+// A data file that cannot be opened for another reason than being missing: the
+// line says why.
+TEST_F(TessmainTest, ADataFileThatCannotBeOpenedIsToldWithItsCause) {
+  WriteChurch();
+  std::filesystem::remove(Path("MEMBERS.TBF"));
+  std::filesystem::create_directory(Path("MEMBERS.TBF"));
+  EXPECT_TRUE(Shows(Run("'0' Enter"), "MEMBERS.TBF is a folder, not a database file."));
+
+  WriteRaw("CHIDENT.DAT", SettingsText(3, 5, 0, "NOWHERE\\"));
+  EXPECT_TRUE(Shows(Run("'0' Enter"), "The database folder NOWHERE does not exist (DatabasePath, CHIDENT.DAT)."));
+  EXPECT_FALSE(std::filesystem::exists(Path("NOWHERE")));
+}
+
 TEST_F(TessmainTest, ChoosingZeroAtOnceLeavesTheSettingsFileUntouched) {
   WriteChurch();
   Run("'0' Enter");
