@@ -73,7 +73,7 @@ Database& Db() {
 }
 
 std::string DatabaseFile(std::string_view bareName) {
-  return FolderPrefix("DatabasePath", Settings().DatabasePath) + std::string(bareName);
+  return FolderPrefix("DatabasePath", Settings().RunDatabasePath) + std::string(bareName);
 }
 
 void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
@@ -130,7 +130,7 @@ void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
                     "    Index file flag is " + (indexFilesOpen ? "TRUE" : "FALSE"));
 }
 
-void LockDatabase() { LockAndRecoverFolder(Db().Lock, FolderPrefix("DatabasePath", Settings().DatabasePath)); }
+void LockDatabase() { LockAndRecoverFolder(Db().Lock, FolderPrefix("DatabasePath", Settings().RunDatabasePath)); }
 
 void BeginChange() { BeginUnit(); }
 

@@ -67,6 +67,8 @@ void ReadSettings() {
       {&s.DefaultTelephone, 14}};
   for (int i = 0; i < 10; ++i) *texts[i].first = lines[4 + i].substr(0, texts[i].second);
   for (int n = 1; n <= 10; ++n) Kit().FKeyText[n] = lines[13 + n].substr(0, kFKeyWidth);
+  s.RunDatabasePath = s.DatabasePath;
+  s.RunReportPath = s.ReportPath;
   s.SettingsChanged = false;
 }
 

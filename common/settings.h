@@ -26,6 +26,10 @@ struct ChurchSettings {
   std::string DefaultZip;       // up to 10
   std::string DefaultTelephone; // up to 14
   bool SettingsChanged = false;  // a counter moved; never written to the file
+  // The folders of this run: DatabasePath and ReportPath as they were read at
+  // start. The settings form changes the file's values, which take effect when a
+  // program starts again (the run keeps the folder it locked).
+  std::string RunDatabasePath, RunReportPath;
 };
 
 ChurchSettings& Settings();

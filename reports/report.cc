@@ -28,9 +28,9 @@ void StartReport(std::string_view windowTitle, std::string_view announcement,
 
 void AnnounceAndCreateReport(std::string_view announcement, std::string_view bareName) {
   ReportState& r = Report();
-  r.FileName = Settings().ReportPath + std::string(bareName);
+  r.FileName = Settings().RunReportPath + std::string(bareName);
   WriteAt(std::string(announcement) + r.FileName, 2, 2);
-  const std::string path = FolderPrefix("ReportPath", Settings().ReportPath) + std::string(bareName);
+  const std::string path = FolderPrefix("ReportPath", Settings().RunReportPath) + std::string(bareName);
   if (const int code = r.File.Create(path); code != 0)
     StopWithMessage(FileErrorMessage("write", path, code));
 }

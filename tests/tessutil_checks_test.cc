@@ -386,19 +386,25 @@ TEST_F(SettingsFormTest, ChangedValuesAreWrittenAndUsedAtOnce) {
   }
 }
 
-// A new database folder is where the envelope index goes, in the same run.
 // Input that ends in the middle of the form still keeps what was typed.
 TEST_F(SettingsFormTest, ARunEndingInTheFormWritesWhatWasTyped) {
   Run("'8' Enter Ctrl-Y '50' Enter");
   EXPECT_EQ(SettingsLine(1), "50");
 }
 
-TEST_F(SettingsFormTest, TheEnvelopeIndexFollowsTheDatabaseFolder) {
+// A new database folder is written for the next start, and said so; the run goes
+// on in the folder it locked (the envelope index goes there).
+TEST_F(SettingsFormTest, ANewDatabaseFolderTakesEffectAtTheNextStart) {
   std::filesystem::create_directory(Path("elsewhere"));
-  Run("'8' Enter Enter Enter Enter Enter Enter Enter 'elsewhere\\' Esc '7' Enter '0' Enter");
+  const ProgramRun told = Run("'8' Enter Enter Enter Enter Enter Enter Enter 'elsewhere\\' Esc");
+  EXPECT_TRUE(Shows(told, "The new folders take effect when a program starts again")) << told.output;
+  WriteRaw("CHIDENT.DAT", settings_);
+  Run("'8' Enter Enter Enter Enter Enter Enter Enter 'elsewhere\\' Esc Space '7' Enter '0' Enter");
   EXPECT_EQ(SettingsLine(7), "elsewhere\\");
-  EXPECT_TRUE(std::filesystem::exists(Path("elsewhere/ENVNUMB.IDX")));
-  EXPECT_FALSE(std::filesystem::exists(Path("ENVNUMB.IDX")));
+  EXPECT_TRUE(std::filesystem::exists(Path("ENVNUMB.IDX")));
+  EXPECT_FALSE(std::filesystem::exists(Path("elsewhere/ENVNUMB.IDX")));
+  const ProgramRun next = RunProgram(TESSUTIL_PATH, Folder(), Keys("'0' Enter"));
+  EXPECT_TRUE(Shows(next, "Missing elsewhere/MAIL.TBF")) << next.output;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ std::string ExportMisfit(const MemberExtraRecord& extra) { return MisfitOf(extra
 
 void ExportDatabase() {
   Database& db = Db();
-  const std::string folder = FolderPrefix("ReportPath", Settings().ReportPath);
+  const std::string folder = FolderPrefix("ReportPath", Settings().RunReportPath);
   std::string misfit = FirstMisfitIn<FamilyRecord>(db.MailFile, MailFileName);
   if (misfit.empty()) misfit = FirstMisfitIn<MemberRecord>(db.MemberFile, MemberFileName);
   if (misfit.empty()) misfit = FirstMisfitIn<MemberExtraRecord>(db.ExtraFile, ExtraFileName);

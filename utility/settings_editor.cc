@@ -118,5 +118,8 @@ void EditSettingsFile() {
     EditValue(fields[static_cast<std::size_t>(kit.FieldNo - 1)]);
   kit.ReverseFields = false;
   WriteSettingsNow();
+  const ChurchSettings& s = Settings();
+  if (s.DatabasePath != s.RunDatabasePath || s.ReportPath != s.RunReportPath)
+    ErrorMessage("The new folders take effect when a program starts again");
   CloseWindow();
 }
