@@ -65,6 +65,32 @@ void CloseOpenedIndexes(Database& db) {
     if (entry.index.File.Handle.IsOpen()) CloseIndex(entry.index);
 }
 
+// Numbers stored in the records, read once a run. Numbers stored later in the run
+// come from the counters, which have moved past them by then.
+bool NumberInUse(NumberKind kind, int16_t number) {
+  Database& db = Db();
+  if (!db.DataFilesOpen) return false;
+  if (!db.NumbersInUse) {
+    auto& used = db.NumbersInUse.emplace();
+    const auto add = [&](NumberKind k, int16_t n) {
+      if (n > 0) used[static_cast<std::size_t>(k)].insert(n);
+    };
+    FamilyRecord family;
+    for (DataRef slot = 1; slot < SlotCount(db.MailFile); ++slot) {
+      GetRec(db.MailFile, slot, &family);
+      if (family.Status == 0) add(NumberKind::Mail, family.MailNumber);
+    }
+    MemberRecord member;
+    for (DataRef slot = 1; slot < SlotCount(db.MemberFile); ++slot) {
+      GetRec(db.MemberFile, slot, &member);
+      if (member.Status != 0) continue;
+      add(NumberKind::Person, member.PersonId);
+      add(NumberKind::Envelope, member.EnvelopeNumber);
+    }
+  }
+  return (*db.NumbersInUse)[static_cast<std::size_t>(kind)].count(number) > 0;
+}
+
 }  // namespace
 
 Database& Db() {
@@ -146,6 +172,8 @@ void CommitChange() {
 
 void OpenDatabase() {
   Database& db = Db();
+  db.NumbersInUse.reset();
+  SetNumberInUse(NumberInUse);
   LockDatabase();
   const Unopened unopened = OpenDataFiles(db);
   db.DataFilesOpen = unopened.name == nullptr;

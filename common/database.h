@@ -3,7 +3,10 @@
 // files when one cannot be opened) and closed at the end of the run.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,9 @@ struct Database {
   platform::FolderLock Lock;
   // What recovery at start did, if anything: said under the flags line and on the banner.
   std::string RecoveryNotice;
+  // The mail, person and envelope numbers in the records, read once when the
+  // first number of the run is handed out (NumberKind order).
+  std::optional<std::array<std::set<int16_t>, 3>> NumbersInUse;
 };
 
 Database& Db();

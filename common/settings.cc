@@ -30,8 +30,13 @@ bool ParseSettingNumber(std::string_view text, int16_t& value) {
   return true;
 }
 
-int16_t Advance(int16_t& counter) {
-  counter = counter >= kMaxNumber ? 1 : static_cast<int16_t>(counter + 1);
+NumberInUseProc g_inUse = nullptr;
+
+int16_t Advance(int16_t& counter, NumberKind kind) {
+  for (int tries = 0; tries < kMaxNumber; ++tries) {  // every number in use: the next one all the same
+    counter = counter >= kMaxNumber ? 1 : static_cast<int16_t>(counter + 1);
+    if (g_inUse == nullptr || !g_inUse(kind, counter)) break;
+  }
   Settings().SettingsChanged = true;
   return counter;
 }
@@ -88,9 +93,11 @@ int WriteSettings() {
   return out.Close();
 }
 
-int16_t NextMailNumber() { return Advance(Settings().LastMailNumber); }
-int16_t NextPersonNumber() { return Advance(Settings().LastPersonNumber); }
-int16_t NextEnvelopeNumber() { return Advance(Settings().LastEnvelopeNumber); }
+int16_t NextMailNumber() { return Advance(Settings().LastMailNumber, NumberKind::Mail); }
+int16_t NextPersonNumber() { return Advance(Settings().LastPersonNumber, NumberKind::Person); }
+int16_t NextEnvelopeNumber() { return Advance(Settings().LastEnvelopeNumber, NumberKind::Envelope); }
+
+void SetNumberInUse(NumberInUseProc inUse) { g_inUse = inUse; }
 
 std::string FolderPrefix(std::string_view settingName, std::string_view value) {
   if (value.size() >= 2 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':') {

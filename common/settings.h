@@ -42,11 +42,18 @@ void ReadSettings();
 // old file whole. Returns 0 or the error code.
 int WriteSettings();
 
-// The next number from a counter: 1 to 9999, then 1 again. Each call sets
-// SettingsChanged.
+// The next number from a counter: 1 to 9999, then 1 again, passing over numbers
+// still in use (after the counter wrapped, or was set back in the settings form),
+// so that no number is handed out twice. Each call sets SettingsChanged.
 int16_t NextMailNumber();
 int16_t NextPersonNumber();
 int16_t NextEnvelopeNumber();
+
+// Which numbers are in use, as the database frame finds them in the records; until
+// it is set, every number counts as free.
+enum class NumberKind { Mail, Person, Envelope };
+using NumberInUseProc = bool (*)(NumberKind kind, int16_t number);
+void SetNumberInUse(NumberInUseProc inUse);
 
 // A folder setting as a path prefix for this system: a backslash is a folder
 // separator; a drive prefix ("C:") cannot be honoured and ends the run with a

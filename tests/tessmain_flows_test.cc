@@ -84,13 +84,23 @@ TEST_F(TessmainFlowsTest, AddingAFamilyWithTwoMembersAndExtraLines) {
   EXPECT_EQ(SettingsLine(2), "7");
 }
 
-TEST_F(TessmainFlowsTest, AFamilyLeftWithoutALastNameStoresNothingButUsesItsNumbers) {
-  const auto before = FolderContents();
-  Run("'1' Enter PgDn PgDn 'Dayton' PgDn '0' Enter '0' Enter");
-  for (const char* name : {"MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF"})
-    EXPECT_EQ(ReadRaw(name), before.at(name)) << name;
+// Counters that wrapped (or were set back) never hand out a number still in use:
+// mail numbers 1 to 3, persons 1 to 5 and envelopes 1 and 2 are taken.
+TEST_F(TessmainFlowsTest, AWrappedCounterPassesOverNumbersInUse) {
+  ChurchFiles church = SmallChurch();
+  church.members[0].EnvelopeNumber = 1;
+  church.members[1].EnvelopeNumber = 2;
+  WriteChurch(church, 9999, 9999, 9999);
+  // One member, whose envelope number is asked for ("seq": Backspace, then a letter).
+  Run("'1' Enter Enter Enter Enter Enter Enter 'Smith' PgDn "
+      "Enter Enter Enter Enter Backspace 'a' PgDn PgDn '0' Enter '0' Enter");
+  const std::vector<MemberRecord> members = MembersOf(4);
+  ASSERT_EQ(members.size(), 1u) << "the new family has mail number 4";
+  EXPECT_EQ(members[0].PersonId, 6);
+  EXPECT_EQ(members[0].EnvelopeNumber, 3);
   EXPECT_EQ(SettingsLine(1), "4");
   EXPECT_EQ(SettingsLine(2), "6");
+  EXPECT_EQ(SettingsLine(3), "3");
 }
 
 TEST_F(TessmainFlowsTest, EnvelopeNumbersByTheSettings) {

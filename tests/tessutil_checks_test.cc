@@ -368,12 +368,13 @@ TEST_F(SettingsFormTest, ChangedValuesAreWrittenAndUsedAtOnce) {
   EXPECT_EQ(SettingsLine(15), LongKeyText(1));
   EXPECT_EQ(SettingsLine(24), LongKeyText(10));
 
-  // The member without a number gets the next one after the number typed.
+  // The member without a number gets the next one after the number typed; after
+  // 9999 the counter starts at 1 again and passes over the numbers in use (1, 2).
   struct Case {
     const char* typed;
     int16_t personId;
   };
-  for (const Case& c : {Case{"40", 41}, Case{"9999", 1}}) {
+  for (const Case& c : {Case{"40", 41}, Case{"9999", 3}}) {
     ChurchFiles church = SmallChurch();
     church.members[2].PersonId = 0;
     WriteChurch(church, 3, 5, 40);
