@@ -162,6 +162,13 @@ template <typename Record>
 ImportOutcome ImportLines(platform::TextReader& text, RecordFile& data) {
   ImportOutcome outcome;
   for (int lineNo = 1; !text.AtEnd(); ++lineNo) {
+    // A Ctrl-Z ends a file only when nothing but line ends follows it: one
+    // before more text means a file cut or joined wrongly.
+    if (const std::size_t ctrlZ = text.RestOfLine().find('\x1a'); ctrlZ != std::string_view::npos) {
+      outcome.ConversionError = "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN " + std::to_string(ctrlZ + 1);
+      outcome.LineNo = lineNo;
+      return outcome;
+    }
     // Zeroed whole, not only Status and the text lengths, so that the same text
     // always makes the same file.
     Record record{};

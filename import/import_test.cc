@@ -289,8 +289,8 @@ TEST_F(ImportTest, BlankAndShortLinesMakeRecordsOfEmptyFields) {
 }
 
 // The new file holds the lines in their order from slot 1, whatever the file of
-// that name held; bare LF line ends, a last line without its end and a Ctrl-Z
-// after it read the same as CR LF.
+// that name held; bare LF and bare CR line ends, a last line without its end and
+// a Ctrl-Z with line ends after it read the same as CR LF.
 TEST_F(ImportTest, RecordsAreNumberedFromOneInLineOrder) {
   RecordFile old;
   MakeFile(old, "MEMBEXT.TBF", 69);
@@ -303,8 +303,8 @@ TEST_F(ImportTest, RecordsAreNumberedFromOneInLineOrder) {
   CloseFile(old);
 
   const auto records =
-      Import(ExchangeFile::Extras, Right("3", 5) + " 1C\n" + Right("1", 5) + " 1A\r\n" +
-                                       Right("2", 5) + " 1B\x1a" + "after the end of the text");
+      Import(ExchangeFile::Extras, Right("3", 5) + " 1C\n" + Right("1", 5) + " 1A\r" +
+                                       Right("2", 5) + " 1B\x1a\r\n\x1a");
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], Image(69).Int16(4, 3).Int16(6, 1).Text(8, "C").bytes());
   EXPECT_EQ(records[1], Image(69).Int16(4, 1).Int16(6, 1).Text(8, "A").bytes());

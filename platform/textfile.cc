@@ -15,16 +15,23 @@ void KeepFirstError(int& error, int code) {
   if (error == ioerr::kNone) error = code;
 }
 
-// Cuts the text at its Ctrl-Z and drops each CR that ends a line (one before an
-// LF, or the text's last character), so reading knows only one line end.
+// Every line end made an LF: CR LF, a bare LF and a bare CR (files from older
+// Macintosh programs) alike. The text ends at a Ctrl-Z that only line ends and
+// further Ctrl-Zs follow; a Ctrl-Z before other text stays in its line, for the
+// reader to judge.
 std::string NormalizedText(std::string_view raw) {
-  raw = raw.substr(0, raw.find(kCtrlZ));
+  const std::size_t lastText = raw.find_last_not_of("\r\n\x1a");
+  const std::size_t ctrlZ = raw.find(kCtrlZ, lastText == std::string_view::npos ? 0 : lastText + 1);
+  raw = raw.substr(0, ctrlZ);
   std::string text;
   text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    bool endsLine = i + 1 == raw.size() || raw[i + 1] == '\n';
-    if (raw[i] == '\r' && endsLine) continue;
-    text += raw[i];
+  for (std::size_t start = 0;;) {
+    const std::size_t cr = raw.find('\r', start);
+    text.append(raw.substr(start, cr - start));
+    if (cr == std::string_view::npos) break;
+    text += '\n';
+    start = cr + 1;
+    if (start < raw.size() && raw[start] == '\n') ++start;
   }
   return text;
 }
@@ -121,6 +128,10 @@ std::string TextReader::ReadField(std::size_t width) {
   std::string field = text_.substr(pos_, length);
   pos_ += length;
   return field;
+}
+
+std::string_view TextReader::RestOfLine() const {
+  return std::string_view(text_).substr(pos_, LineEnd() - pos_);
 }
 
 std::string TextReader::ReadLine() {

@@ -58,6 +58,8 @@ class TextReader {
   std::string ReadField(std::size_t width);
   // The rest of the current line; the line end is consumed.
   std::string ReadLine();
+  // The rest of the current line, left to be read.
+  std::string_view RestOfLine() const;
   // Skips the rest of the current line and its line end.
   void SkipLine();
 
@@ -65,7 +67,7 @@ class TextReader {
   // Where the current line ends: at its LF, or at the end of the text.
   std::size_t LineEnd() const;
 
-  std::string text_;  // line ends reduced to LF, cut at a Ctrl-Z
+  std::string text_;  // line ends reduced to LF, cut at a final Ctrl-Z
   std::size_t pos_ = 0;
 };
 

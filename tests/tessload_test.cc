@@ -151,6 +151,26 @@ TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
   EXPECT_EQ(FolderContents(), before) << "old data and index files as they were, no *.NEW left";
 }
 
+// A Ctrl-Z with more text after it means a file cut or joined wrongly: the import
+// stops at its line instead of loading what came before. Bare CR line ends are
+// line ends, so such a file loads every line.
+TEST_F(TessloadTest, ACtrlZBeforeTheEndStopsTheImportAndBareCrLinesLoad) {
+  WriteTexts();
+  WriteRaw("MAIL.TXT", FamilyLine(1, "Smith") + "   2A\x1aJones\r\n" + FamilyLine(3, "Brown"));
+  WriteOldDatabase();
+  const auto before = FolderContents();
+  const Lines expected = {"Converting the mail database.", "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN 6",
+                          "MAIL.TXT, line 2: no database file was changed."};
+  EXPECT_EQ(LinesOf(Run().output), expected);
+  EXPECT_EQ(FolderContents(), before);
+
+  std::string bareCr = FamilyLine(1, "Smith") + FamilyLine(2, "Jones") + FamilyLine(3, "Brown");
+  std::erase(bareCr, '\n');
+  WriteRaw("MAIL.TXT", bareCr + "\x1a");
+  EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");
+  EXPECT_EQ(ReadRaw("MAIL.TBF").size(), 4u * 209) << "three families";
+}
+
 // A new data file that cannot be made after the first ones were built: those are
 // removed again and the old files stay.
 TEST_F(TessloadTest, DataFileThatCannotBeMadeLeavesTheOldDatabase) {
