@@ -643,7 +643,7 @@ TEST_F(BTreeTest, CheckIndexChangesNothing) {
   auto state = [&] {
     std::vector<std::tuple<KeyIndex*, int32_t, bool>> buffers;
     for (const PageBuffer& b : Engine().Buffers) buffers.emplace_back(b.Owner, b.PageNo, b.Dirty);
-    return std::make_tuple(buffers, Engine().PageOrder, ReadRaw(name_), idx_.Root, idx_.File.Slots);
+    return std::make_tuple(buffers, PageOrder(), ReadRaw(name_), idx_.Root, idx_.File.Slots);
   };
   auto before = state();
   ExpectSound();

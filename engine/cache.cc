@@ -26,9 +26,58 @@ PageBuffer& Buffer(int number) { return Engine().Buffers[number]; }
 
 // Moves the buffer to the most recently used end of the order.
 void Touch(int number) {
-  std::vector<int>& order = Engine().PageOrder;
-  order.erase(std::find(order.begin(), order.end(), number));
-  order.push_back(number);
+  EngineState& e = Engine();
+  if (e.Newest == number) return;
+  const int older = e.Older[number], newer = e.Newer[number];
+  if (older != 0) e.Newer[older] = newer; else e.Oldest = newer;
+  e.Older[newer] = older;  // a buffer that is not the newest has a newer one
+  e.Older[number] = e.Newest;
+  e.Newer[number] = 0;
+  e.Newer[e.Newest] = number;
+  e.Newest = number;
+}
+
+// ---- Where each page is held ------------------------------------------------
+
+std::size_t SlotOf(const KeyIndex* owner, int32_t page) {
+  const auto h = (reinterpret_cast<std::uintptr_t>(owner) >> 4) * 0x9E3779B97F4A7C15u ^
+                 static_cast<std::uintptr_t>(page) * 0xC2B2AE3D27D4EB4Fu;
+  return static_cast<std::size_t>(h >> 32) % CachedPageSlots;
+}
+
+std::size_t NextSlot(std::size_t slot) { return (slot + 1) % CachedPageSlots; }
+
+// The buffer holding that page of that index, or 0.
+int HeldIn(const KeyIndex* owner, int32_t page) {
+  const auto& held = Engine().Held;
+  for (std::size_t s = SlotOf(owner, page); held[s].Owner != nullptr; s = NextSlot(s))
+    if (held[s].Owner == owner && held[s].Page == page) return held[s].Buffer;
+  return 0;
+}
+
+void Hold(KeyIndex* owner, int32_t page, int buffer) {
+  auto& held = Engine().Held;
+  std::size_t s = SlotOf(owner, page);
+  while (held[s].Owner != nullptr) s = NextSlot(s);
+  held[s] = CachedPage{owner, page, buffer};
+}
+
+// Frees the entry and moves later entries of its probe run back into the gap,
+// so that every lookup still finds what it looks for.
+void Release(const KeyIndex* owner, int32_t page) {
+  auto& held = Engine().Held;
+  std::size_t gap = SlotOf(owner, page);
+  while (!(held[gap].Owner == owner && held[gap].Page == page)) gap = NextSlot(gap);
+  held[gap] = CachedPage{};
+  for (std::size_t s = NextSlot(gap); held[s].Owner != nullptr; s = NextSlot(s)) {
+    const std::size_t home = SlotOf(held[s].Owner, held[s].Page);
+    // The entry may move to the gap when its home lies cyclically outside (gap, s].
+    const bool movable = gap < s ? (home <= gap || home > s) : (home <= gap && home > s);
+    if (!movable) continue;
+    held[gap] = held[s];
+    held[s] = CachedPage{};
+    gap = s;
+  }
 }
 
 // A page a commit already wrote is packed as any other, so that the buffer's
@@ -41,17 +90,19 @@ void WriteBack(PageBuffer& buffer) {
   buffer.Saved = false;
 }
 
-// Takes a buffer for a page of idx (or for none): owned, clean.
+// Takes a buffer for a page of idx (or for none): owned, clean, and found there.
 void Assign(PageBuffer& buffer, KeyIndex* idx, int32_t page) {
+  if (buffer.Owner != nullptr) Release(buffer.Owner, buffer.PageNo);
   buffer.Owner = idx;
   buffer.PageNo = page;
   buffer.Dirty = false;
   buffer.Saved = false;
+  if (idx != nullptr) Hold(idx, page, static_cast<int>(&buffer - Engine().Buffers.data()));
 }
 
 // The least recently used buffer, written back first if it holds changes.
 int TakeOldestBuffer() {
-  const int number = Engine().PageOrder.front();
+  const int number = Engine().Oldest;
   WriteBack(Buffer(number));
   return number;
 }
@@ -123,7 +174,7 @@ void WriteBackAndDrop(KeyIndex& idx) {
     PageBuffer& buffer = Buffer(b);
     if (buffer.Owner != &idx) continue;
     WriteBack(buffer);
-    buffer.Owner = nullptr;
+    Assign(buffer, nullptr, buffer.PageNo);
   }
   idx.File.Header.RootPage = idx.Root;
 }
@@ -198,16 +249,20 @@ void CloseIndexAs(KeyIndex& idx, std::string_view finalName) {
   CloseFileAs(idx.File, finalName);
 }
 
+std::vector<int> PageOrder() {
+  std::vector<int> order;
+  for (int b = Engine().Oldest; b != 0; b = Engine().Newer[b]) order.push_back(b);
+  return order;
+}
+
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
-  for (int b = 1; b <= PageBufferCount; ++b) {
-    if (Buffer(b).Owner == &idx && Buffer(b).PageNo == page) {
-      Touch(b);
-      return Buffer(b);
-    }
+  if (const int held = HeldIn(&idx, page); held != 0) {
+    Touch(held);
+    return Buffer(held);
   }
   const int number = TakeOldestBuffer();
   PageBuffer& buffer = Buffer(number);
-  buffer.Owner = nullptr;  // a failed read must not leave the old page claimed
+  Assign(buffer, nullptr, buffer.PageNo);  // a failed read must not leave the old page claimed
   GetRec(idx.File, page, Bytes(buffer));
   UnpackPage(buffer, idx.KeyLen);
   Assign(buffer, &idx, page);

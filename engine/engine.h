@@ -104,6 +104,15 @@ struct PageBuffer {
   bool Saved = false;
 };
 
+// Where a page of an index is held in the cache: a table probed from the hash of
+// (index, page), twice as large as the cache, so a lookup takes a step or two.
+struct CachedPage {
+  KeyIndex* Owner = nullptr;  // none: the entry is free
+  int32_t Page = 0;
+  int Buffer = 0;
+};
+inline constexpr int CachedPageSlots = 64;
+
 // The slots a unit of change has written so far, held until it commits.
 struct PendingFile {
   RecordFile* File = nullptr;
@@ -130,15 +139,23 @@ struct EngineState {
   bool InFatalCleanup = false;
   // For error 1006: what is wrong with the file (shown in the report and the box).
   std::string Damage;
-  // The page cache: buffers 1..27 (index 0 unused) and their use order,
-  // least recently used first.
+  // The page cache: buffers 1..27 (index 0 unused); their use order as a list
+  // linked through Older and Newer (0 ends it) from Oldest, the least recently
+  // used, to Newest; and where each page of each index is held.
   std::vector<PageBuffer> Buffers;
-  std::vector<int> PageOrder;
+  std::array<int, PageBufferCount + 1> Older{}, Newer{};
+  int Oldest = 0, Newest = 0;
+  std::array<CachedPage, CachedPageSlots> Held{};
   std::vector<uint8_t> ScratchBuffer;
   UnitState Unit;
 };
 
-EngineState& Engine();
+// The engine's state: one for the program, reached without a call.
+extern EngineState TheEngine;
+inline EngineState& Engine() { return TheEngine; }
+
+// The buffer numbers from least to most recently used.
+std::vector<int> PageOrder();
 inline bool EngineOk() { return Engine().EngineOk; }
 inline uint16_t EngineError() { return Engine().EngineError; }
 

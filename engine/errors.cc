@@ -96,10 +96,7 @@ void ShowBox(const std::string& where, const std::string& statusLine) {
 
 }  // namespace
 
-EngineState& Engine() {
-  static EngineState state;
-  return state;
-}
+EngineState TheEngine;
 
 void InitEngine() {
   EngineState& e = Engine();
@@ -112,15 +109,20 @@ void InitEngine() {
   e.InFatalCleanup = false;
   e.Damage.clear();
   e.Unit = UnitState{};
-  const std::size_t needed = (PageBufferCount + 1) * sizeof(PageBuffer) +
-                             PageBufferCount * sizeof(int) + sizeof(IndexPage);
+  const std::size_t needed = (PageBufferCount + 1) * sizeof(PageBuffer) + sizeof e.Older +
+                             sizeof e.Newer + sizeof e.Held + sizeof(IndexPage);
   if (platform::LargestFreeBlock() < needed) {
     e.EngineError = kNotEnoughMemoryForPageStack;
     FatalError("", 0);
   }
   e.Buffers.assign(PageBufferCount + 1, PageBuffer{});
-  e.PageOrder.clear();
-  for (int i = 1; i <= PageBufferCount; ++i) e.PageOrder.push_back(i);
+  for (int i = 1; i <= PageBufferCount; ++i) {
+    e.Older[i] = i - 1;
+    e.Newer[i] = i < PageBufferCount ? i + 1 : 0;
+  }
+  e.Oldest = 1;
+  e.Newest = PageBufferCount;
+  e.Held.fill(CachedPage{});
   e.ScratchBuffer.assign(sizeof(IndexPage), 0);
 }
 

@@ -108,12 +108,12 @@ TEST(CompareItemsTest, KeysAsUnsignedBytesThenReferencesAsUnsignedNumbers) {
 
 TEST_F(SearchTest, AnEmptyIndexFindsNothingAndReadsNoPage) {
   Make(10, false, {});
-  std::vector<int> order = Engine().PageOrder;
+  std::vector<int> order = PageOrder();
   EXPECT_FALSE(Search("ADAMS").ok);
   EXPECT_FALSE(Next().ok);
   EXPECT_FALSE(Prev().ok);
   EXPECT_EQ(BuffersOwned(), 0);
-  EXPECT_EQ(Engine().PageOrder, order);
+  EXPECT_EQ(PageOrder(), order);
 }
 
 TEST_F(SearchTest, SearchFindsTheFirstKeyAtOrAfterTheSearchKey) {

@@ -20,7 +20,7 @@ constexpr int kEnvelopeKeyLength = 6;
 // The walk that fills in numbers commits its changes this many families at a
 // time: a kill loses at most that much of the walk, and the memory a change holds
 // stays small on the largest database.
-constexpr int kFamiliesPerChange = 100;
+constexpr int kFamiliesPerChange = 500;
 
 // Each choice works in a window of its own that shows the walk's progress.
 void OpenWalkWindow(std::string_view title, int bottomRow) {
