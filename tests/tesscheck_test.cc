@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/program_test.h"
+#include "tests/support/strace.h"
 
 namespace {
 
@@ -87,6 +89,12 @@ class TesscheckTest : public ProgramTest {
     return records;
   }
 
+  // The folder made to hold exactly `contents` (as FolderContents gives them, no subfolders).
+  void Restore(const std::map<std::string, std::string>& contents) {
+    for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+    for (const auto& [name, bytes] : contents) WriteRaw(name, bytes);
+  }
+
   std::string CopyFolder() {
     for (const std::string& name : FolderNames())
       if (name.starts_with("DAMAGED-")) return name;
@@ -135,6 +143,45 @@ TEST_F(TesscheckTest, MissingFilesAreToldAndOnlyAMissingDataFileIsAProblem) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.")) << run.output;
   EXPECT_TRUE(FolderContents() == before);
+}
+
+// A run that cannot check says why and ends with code 1, having changed nothing.
+TEST_F(TesscheckTest, ARunThatCannotCheckEndsWithCode1) {
+  platform::FolderLock lock;
+  ASSERT_EQ(platform::LockFolder(Folder(), lock), 0);
+  const auto before = FolderContents();
+  ProgramRun run = Check({"--repair"});
+  platform::UnlockFolder(lock);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "The database folder is in use by another program; nothing was changed.\n" +
+                            std::filesystem::canonical(Folder()).string() + "\n");
+  EXPECT_TRUE(FolderContents() == before);
+
+  std::filesystem::remove(Path("CHIDENT.DAT"));
+  run = Check();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "Cannot read CHIDENT.DAT: File not found (error 2).\n");
+
+  run = Check({"--mend"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "Usage: tesscheck [--repair]\n");
+}
+
+// The database in the folder DatabasePath names: checked and repaired there, the
+// copies beside its files.
+TEST_F(TesscheckTest, TheDatabaseIsWhereTheSettingsSay) {
+  std::filesystem::create_directory(Path("CHURCH"));
+  for (const std::string& name : FolderNames())
+    if (name != "CHURCH" && name != "CHIDENT.DAT") std::filesystem::rename(Path(name), Path("CHURCH/" + name));
+  WriteRaw("CHIDENT.DAT", SettingsText(3, 5, 0, "CHURCH\\"));
+  EXPECT_EQ(Check().exitCode, 0);
+  Put("CHURCH/MAIL.TBF", 4, Int32(1));
+  const ProgramRun run = Check({"--repair"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Shows(run, "Checking the database in " + std::filesystem::canonical(Path("CHURCH")).string() + "\n"));
+  EXPECT_TRUE(Shows(run, "  MAIL.TBF: no free chain but a free count of 1\n")) << run.output;
+  EXPECT_TRUE(Shows(run, "Copied MAIL.TBF to DAMAGED-")) << run.output;
+  EXPECT_EQ(FolderNames(), (Lines{"CHIDENT.DAT", "CHURCH"}));
 }
 
 TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
@@ -240,6 +287,32 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
     EXPECT_EQ(after.exitCode, c.unmendable.empty() ? 0 : 1);
     const ProgramRun opened = Run(TESSMAIN_PATH, "'0' Enter");
     EXPECT_FALSE(Shows(opened, "damaged")) << opened.output;
+  }
+}
+
+// A repair killed at any call by which it changes files (a copy, a data file or an
+// index made anew, a rename, the settings) leaves a database that the next repair
+// mends, every readable record kept.
+TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
+  if (const std::string why = StraceUnusable(); !why.empty()) GTEST_SKIP() << why;
+  Put(MemberFileName, 4, Int32(1));
+  Put(HistoryExtraIndexName, 8, Int32(7));
+  WriteRaw("CHIDENT.DAT", SettingsText(2, 5, 0));
+  const auto damaged = FolderContents();
+  const auto records = Records();
+  const std::vector<std::string> repair = {TESSCHECK_PATH, "--repair"};
+  CallCounts calls;
+  ASSERT_EQ(CountedRun(repair, Folder(), "", calls).exitCode, 0);
+  for (const auto& [call, count] : calls) {
+    for (const int n : KillPoints(count)) {
+      SCOPED_TRACE(call + " call " + std::to_string(n) + " of " + std::to_string(count));
+      Restore(damaged);
+      EXPECT_EQ(KilledRun(repair, Folder(), "", call, n).exitCode, n <= count ? -1 : 0);
+      const ProgramRun again = Check({"--repair"});
+      EXPECT_EQ(again.exitCode, 0) << again.output;
+      EXPECT_EQ(Problems(Check()), Lines{});
+      EXPECT_EQ(Records(), records);
+    }
   }
 }
 
