@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -18,8 +19,6 @@
 namespace {
 
 using Say = std::function<void(const std::string&)>;
-
-constexpr const char* kSettingsFileName = SettingsFileName;
 
 // What the repair will do, taken from the report.
 struct Plan {
@@ -50,7 +49,7 @@ Plan PlanRepair(const integrity::Report& report) {
       if (finding.Problem && finding.File == pair.Index.Name) structural = true;
   }
   for (const integrity::Finding& finding : report.Findings)
-    if (finding.Problem && finding.File == kSettingsFileName) plan.counters = true;
+    if (finding.Problem && finding.File == SettingsFileName) plan.counters = true;
   plan.envelopeIndex = Damaged(report, integrity::EnvelopeIndex().Name);
   if (!structural) return plan;
   // Every index over a data file that is there; the history's also when its file
@@ -106,13 +105,32 @@ void CopyAside(const std::string& prefix, const std::vector<std::string>& names,
     say("Copied " + name + " to " + folder + "/" + name);
   };
   for (const std::string& name : names) copy(prefix + name, name);
-  if (settings) copy(kSettingsFileName, kSettingsFileName);
-  for (const std::string& synced : {prefix + folder + "/" + kSettingsFileName, prefix + folder})
+  if (settings) copy(SettingsFileName, SettingsFileName);
+  // The folder of the copies, then the database folder that holds it.
+  for (const std::string& synced : {prefix + folder + "/", prefix + folder})
     if (const int code = platform::SyncFolderOf(synced); code != platform::ioerr::kNone)
       StopWithMessage(FileErrorMessage("make durable", synced, code) + " Nothing was changed.");
 }
 
 bool IsLive(const char* slot) { return std::memcmp(slot, "\0\0\0\0", 4) == 0; }
+
+// The slots the file's own free chain holds, as far as it can be followed.
+std::set<int32_t> OldChain(const std::string& bytes, std::size_t length, std::size_t slots) {
+  std::set<int32_t> chain;
+  if (bytes.size() < static_cast<std::size_t>(FileHeaderSize)) return chain;
+  int32_t link = 0;
+  std::memcpy(&link, bytes.data(), sizeof link);
+  while (link >= 1 && static_cast<std::size_t>(link) < slots && chain.insert(link).second)
+    std::memcpy(&link, bytes.data() + static_cast<std::size_t>(link) * length, sizeof link);
+  return chain;
+}
+
+std::string SlotList(const std::vector<int32_t>& slots) {
+  std::string list;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == slots.size() ? " and " : ", ") + std::to_string(slots[i]);
+  return list;
+}
 
 // The data file made anew from its own slots under a temporary name: every slot
 // kept as it is, except that each one that is not live links to the next such
@@ -150,6 +168,15 @@ void RebuildSlots(const std::string& prefix, const integrity::DataFileKind& kind
   const std::size_t records = slots - 1 - free.size();
   say(std::string(kind.Name) + ": slots and free chain rebuilt: " + std::to_string(records) + " records, " +
       std::to_string(free.size()) + " free");
+  // A slot that was neither a record nor free may be a record whose first bytes
+  // were damaged: said, so that it can be looked for in the copy.
+  const std::set<int32_t> chain = OldChain(bytes, length, slots);
+  std::vector<int32_t> lost;
+  std::ranges::copy_if(free, std::back_inserter(lost), [&](int32_t slot) { return !chain.count(slot); });
+  if (!lost.empty())
+    say(std::string(kind.Name) + ": " + (lost.size() == 1 ? "slot " : "slots ") + SlotList(lost) +
+        (lost.size() == 1 ? " was" : " were") + " neither a record nor in the free chain; now free, " +
+        (lost.size() == 1 ? "its" : "their") + " bytes are in the copy");
   const std::size_t whole = bytes.size() < length ? 0 : slots * length;
   if (const std::size_t cut = bytes.size() - whole; cut > 0) {
     const bool record = cut >= 4 && IsLive(bytes.data() + whole);
@@ -189,11 +216,11 @@ void RaiseCounters(const std::string& prefix, const Say& say) {
                   {"envelope", s.LastEnvelopeNumber, highest.Envelope}};
   for (const auto& c : counters) {
     if (c.counter >= c.inUse) continue;
-    say(std::string(kSettingsFileName) + ": the " + c.what + " counter raised from " + std::to_string(c.counter) +
+    say(std::string(SettingsFileName) + ": the " + c.what + " counter raised from " + std::to_string(c.counter) +
         " to " + std::to_string(c.inUse));
     c.counter = static_cast<int16_t>(c.inUse);
   }
-  if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", kSettingsFileName, code));
+  if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
 }
 
 }  // namespace

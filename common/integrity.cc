@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/records.h"
+#include "common/settings.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 
@@ -48,7 +49,7 @@ const DataFileKind kMail{MailFileName, FamilyRecordLength, false},
 // The live records of every data file, read once for the checks between files.
 struct Records {
   std::map<std::string, SlotScan> scans;
-  Records(const std::string& prefix) {
+  explicit Records(const std::string& prefix) {
     for (const DataFileKind& kind : DataFiles())
       scans.emplace(kind.Name, ScanSlots(prefix + kind.Name, kind.RecordLength));
   }
@@ -294,7 +295,7 @@ std::vector<Finding> CountersBelowNumbersInUse(const std::string& prefix, const 
                 {"envelope", counters.Envelope, highest.Envelope}};
   for (const auto& c : checks)
     if (c.counter < c.inUse)
-      found.push_back({"CHIDENT.DAT", std::string("the ") + c.what + " counter " + std::to_string(c.counter) +
+      found.push_back({SettingsFileName, std::string("the ") + c.what + " counter " + std::to_string(c.counter) +
                                           " is below " + std::to_string(c.inUse) + ", the highest " + c.what +
                                           " number in use"});
   return found;

@@ -192,6 +192,7 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
     std::function<void()> damage;
     Lines problems;
     Lines unmendable = {};  // what a repair leaves
+    std::string repairSays = "";
   };
   const Case cases[] = {
       {"a byte flipped in a header's record length",
@@ -206,7 +207,16 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
       {"the last slot cut short",
        [&] { Truncate(ExtraFileName, 10); },
        {"MEMBEXT.TBF: the last slot is cut short: 335 bytes are no whole number of 69-byte slots",
-        "MEMBX.IDX: key " + ShowKey(ExtraKey(5, 12)) + " leads to slot 4, which MEMBEXT.TBF does not have"}},
+        "MEMBX.IDX: key " + ShowKey(ExtraKey(5, 12)) + " leads to slot 4, which MEMBEXT.TBF does not have"},
+       {},
+       "MEMBEXT.TBF: a record cut short at the end (59 of 69 bytes) was left out; its bytes are in the copy"},
+      {"a record's first bytes damaged",
+       [&] { Put(MailFileName, 2 * 209 + 1, "\x40"); },
+       {"MAIL.TBF: 1 slot is neither a record nor in the free chain",
+        "MAILNAM.IDX: key " + ellen + " leads to slot 2, which is free",
+        "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       "MAIL.TBF: slot 2 was neither a record nor in the free chain; now free, its bytes are in the copy"},
       {"index items out of order",
        [&] {
          const std::string page = ReadRaw(NameIndexName).substr(837, 837);
@@ -274,6 +284,7 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
 
     const ProgramRun repair = Check({"--repair"});
     EXPECT_EQ(repair.exitCode, c.unmendable.empty() ? 0 : 1) << repair.output;
+    EXPECT_TRUE(Shows(repair, c.repairSays + "\n")) << repair.output;
     EXPECT_EQ(Records(), records) << "every readable record is kept, in its slot";
     const std::string copies = CopyFolder();
     ASSERT_NE(copies, "") << repair.output;
