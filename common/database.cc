@@ -34,6 +34,11 @@ std::vector<MainIndex> Indexes(Database& db) {
           {db.ExtraIndex, ExtraIndexName, ExtraKeyLength}};
 }
 
+// The folder part of a prefix of file names such as DatabasePath.
+std::string FolderOfPrefix(const std::string& prefix) {
+  return std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string();
+}
+
 // The first data file that cannot be opened and why (the platform's code), or none.
 struct Unopened {
   const char* name = nullptr;
@@ -102,16 +107,20 @@ std::string DatabaseFile(std::string_view bareName) {
   return FolderPrefix("DatabasePath", Settings().RunDatabasePath) + std::string(bareName);
 }
 
+std::string ShownFolder(const std::string& prefix) {
+  const std::string folder = FolderOfPrefix(prefix);
+  std::error_code ignored;
+  std::string shown =
+      std::filesystem::absolute(folder.empty() ? "." : folder, ignored).lexically_normal().string();
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
 void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
-  const std::string folder = std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string();
-  const int code = platform::LockFolder(folder, lock);
-  if (code == platform::ioerr::kAccessDenied) {
-    std::error_code ignored;
-    std::string shown =
-        std::filesystem::absolute(folder.empty() ? "." : std::string(folder), ignored).lexically_normal().string();
-    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    StopWithMessage("The database folder is in use by another program; nothing was changed.\n" + shown);
-  }
+  const int code = platform::LockFolder(FolderOfPrefix(prefix), lock);
+  if (code == platform::ioerr::kAccessDenied)
+    StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
+                    ShownFolder(prefix));
   // A folder that cannot be opened is told by the file that then cannot be found.
   std::string& notice = Db().RecoveryNotice;
   switch (RecoverJournal(prefix)) {

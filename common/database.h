@@ -36,6 +36,10 @@ Database& Db();
 // The full name of a database file: DatabasePath followed by the bare name.
 std::string DatabaseFile(std::string_view bareName);
 
+// The folder that `prefix` names, as the user is told it: absolute, without a
+// closing slash.
+std::string ShownFolder(const std::string& prefix);
+
 // Takes the lock of the folder that `prefix` names (a prefix of file names such as
 // DatabasePath; empty for the current folder); when another program holds it, the
 // run ends with a message saying which folder is in use. Then a change that a

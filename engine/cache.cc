@@ -203,11 +203,7 @@ void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
   Op op("MakeIndex");
   // A handle still open (a rebuild after a later index of the set failed to open)
   // is let go without writing any of its pages.
-  if (idx.File.Handle.IsOpen()) {
-    for (int b = 1; b <= PageBufferCount; ++b)
-      if (Buffer(b).Owner == &idx) Assign(Buffer(b), nullptr, Buffer(b).PageNo);
-    platform::FileClose(idx.File.Handle);
-  }
+  if (idx.File.Handle.IsOpen()) ReleaseIndex(idx);
   idx = KeyIndex{};
   idx.File.Name = std::string(name);
   Engine().EngineError = static_cast<uint16_t>(platform::FileCreate(name, idx.File.Handle));
@@ -241,6 +237,14 @@ void CloseIndex(KeyIndex& idx) {
   Op op("CloseIndex");
   WriteBackAndDrop(idx);
   CloseFile(idx.File);
+}
+
+std::string ExamineIndexFile(std::string_view name, int keyLen) { return ExamineFile(name, PageSize(keyLen)); }
+
+void ReleaseIndex(KeyIndex& idx) {
+  for (int b = 1; b <= PageBufferCount; ++b)
+    if (Buffer(b).Owner == &idx) Assign(Buffer(b), nullptr, Buffer(b).PageNo);
+  ReleaseFile(idx.File);
 }
 
 void CloseIndexAs(KeyIndex& idx, std::string_view finalName) {

@@ -10,6 +10,7 @@
 // read from the buffer that holds it, or else straight from the file. Free slots
 // are always on disk, since freeing a slot writes its link through at once.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string_view KeyOf(const IndexItem& item) {
 }
 
 std::string KeyName(const IndexItem& item) {
-  return "key \"" + std::string(KeyOf(item)) + "\" (" + std::to_string(item.DataRef) + ")";
+  return "key " + ShowKey(KeyOf(item)) + " (" + std::to_string(item.DataRef) + ")";
 }
 
 // Reads slot n of the file straight from disk; false when it is not all there.
@@ -202,6 +203,21 @@ class IndexWalk {
 };
 
 }  // namespace
+
+std::string ShowKey(std::string_view key) {
+  std::string shown = "\"";
+  for (const char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\' && c != '"') {
+      shown += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    }
+  }
+  return shown + "\"";
+}
 
 std::vector<std::string> CheckIndex(KeyIndex& idx) { return IndexWalk(idx).Run(); }
 

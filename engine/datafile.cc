@@ -1,5 +1,6 @@
 // Data files: fixed-size slots, slot 0 the header, deleted slots chained into a
 // free list that AddRec takes from first (last freed, first reused).
+#include <algorithm>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -76,6 +77,15 @@ std::string HeaderDamage(const RecordFile& f, int64_t length) {
   return "";
 }
 
+FileHeader HeaderFromBytes(const uint8_t* bytes) {
+  FileHeader h;
+  std::memcpy(&h.FirstFree, bytes, 4);
+  std::memcpy(&h.FreeCount, bytes + 4, 4);
+  std::memcpy(&h.RootPage, bytes + 8, 4);
+  std::memcpy(&h.RecordLength, bytes + 12, 2);
+  return h;
+}
+
 void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
   f.Header.RecordLength = static_cast<uint16_t>(recLen);  // so GetRec reads recLen bytes
   std::vector<uint8_t>& scratch = Engine().ScratchBuffer;
@@ -88,10 +98,7 @@ void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
     if (code == 0 && read != static_cast<std::size_t>(recLen)) code = platform::ioerr::kReadFault;
     if (code != 0) FailOpen(f, static_cast<uint16_t>(code));
   }
-  std::memcpy(&f.Header.FirstFree, scratch.data(), 4);
-  std::memcpy(&f.Header.FreeCount, scratch.data() + 4, 4);
-  std::memcpy(&f.Header.RootPage, scratch.data() + 8, 4);
-  std::memcpy(&f.Header.RecordLength, scratch.data() + 12, 2);
+  f.Header = HeaderFromBytes(scratch.data());
   int64_t length = 0;
   if (const int failed = platform::FileLength(f.Handle, length); failed != 0)
     FailOpen(f, static_cast<uint16_t>(failed));
@@ -128,6 +135,30 @@ void OpenFile(RecordFile& f, std::string_view name, int recLen) {
   if (std::string damage = engine_internal::HeaderDamage(f, length); !damage.empty())
     engine_internal::FailOpen(f, engine_internal::kDamaged, std::move(damage));
 }
+
+std::string ExamineFile(std::string_view name, int recLen) {
+  RecordFile f;
+  f.Name = std::string(name);
+  if (const int code = platform::FileOpenForReading(name, f.Handle); code != 0)
+    return "cannot be opened: " + EngineErrorText(static_cast<uint16_t>(code)) + " (error " +
+           std::to_string(code) + ")";
+  std::vector<uint8_t> header(static_cast<std::size_t>(std::max(recLen, FileHeaderSize)));
+  std::size_t read = 0;
+  int64_t length = 0;
+  const int code = platform::FileReadAt(f.Handle, 0, header.data(), header.size(), read);
+  platform::FileLength(f.Handle, length);
+  platform::FileClose(f.Handle);
+  if (code != 0) return "its header cannot be read (error " + std::to_string(code) + ")";
+  if (read < header.size()) return "too short for its header (" + std::to_string(length) + " bytes)";
+  f.Header = engine_internal::HeaderFromBytes(header.data());
+  if (f.Header.RecordLength != recLen)
+    return "made with slots of " + std::to_string(f.Header.RecordLength) + " bytes, not " +
+           std::to_string(recLen);
+  f.Slots = static_cast<int32_t>(length / recLen);
+  return engine_internal::HeaderDamage(f, length);
+}
+
+void ReleaseFile(RecordFile& f) { platform::FileClose(f.Handle); }
 
 void CloseFile(RecordFile& f) {
   Op op("CloseFile");

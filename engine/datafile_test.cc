@@ -145,6 +145,7 @@ TEST_F(DataFileTest, ADamagedHeaderStopsTheOpenAndSaysWhatIsWrong) {
     CloseFile(f);
     WriteRaw("D.TBF", ReadRaw("D.TBF") + std::string(static_cast<std::size_t>(c.extraBytes), 'x'));
     const std::string before = ReadRaw("D.TBF");
+    EXPECT_EQ(ExamineFile(Path("D.TBF"), 16), c.damage) << "told the same without stopping";
     RecordFile g;
     EXPECT_TRUE(EndsTheProgram([&] { OpenFile(g, Path("D.TBF"), 16); })) << c.damage;
     EXPECT_EQ(EngineError(), 1006);
@@ -176,6 +177,35 @@ TEST_F(DataFileTest, AFreeChainLeadingIntoALiveRecordStopsTheProgram) {
   GetRec(g, 2, got.data());
   EXPECT_EQ(got, Record(16, 0x22));
   platform::FileClose(g.Handle);
+}
+
+// What would stop an open is told instead, reading the file only; a file it finds
+// nothing wrong with opens.
+TEST_F(DataFileTest, ExaminingAFileTellsWhatWouldStopItsOpen) {
+  RecordFile f = MadeWith("MAIL.TBF", 209, 2);
+  CloseFile(f);
+  const std::string healthy = ReadRaw("MAIL.TBF");
+  struct Case {
+    std::string contents;
+    int length;
+    std::string damage;
+  };
+  const Case cases[] = {
+      {healthy, 209, ""},
+      {healthy, 234, "made with slots of 209 bytes, not 234"},
+      {healthy.substr(0, 100), 209, "too short for its header (100 bytes)"},
+      {"", 209, "too short for its header (0 bytes)"},
+  };
+  for (const Case& c : cases) {
+    WriteRaw("MAIL.TBF", c.contents);
+    EXPECT_EQ(ExamineFile(Path("MAIL.TBF"), c.length), c.damage);
+    EXPECT_EQ(ReadRaw("MAIL.TBF"), c.contents);
+  }
+  EXPECT_EQ(ExamineFile(Path("NONE.TBF"), 209), "cannot be opened: File not found (error 2)");
+  WriteRaw("MAIL.TBF", healthy);
+  OpenFile(f, Path("MAIL.TBF"), 209);
+  EXPECT_TRUE(EngineOk());
+  ReleaseFile(f);
 }
 
 TEST_F(DataFileTest, WrongRecordLengthsAreFatal) {

@@ -170,6 +170,8 @@ void MakeFile(RecordFile& f, std::string_view name, int recLen);
 void OpenFile(RecordFile& f, std::string_view name, int recLen);
 void CloseFile(RecordFile& f);
 void FlushFile(RecordFile& f);
+// Lets go of a file that was only read: nothing is written, not even the header.
+void ReleaseFile(RecordFile& f);
 void GetRec(RecordFile& f, int32_t n, void* buffer);
 void PutRec(RecordFile& f, int32_t n, const void* buffer);
 void AddRec(RecordFile& f, int32_t& n, const void* buffer);
@@ -183,6 +185,9 @@ int32_t UsedRecCount(const RecordFile& f);
 void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates);
 void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates);
 void CloseIndex(KeyIndex& idx);
+// Lets go of an index that was only read (or must not be written): its buffers
+// leave the cache unwritten and nothing is written to the file.
+void ReleaseIndex(KeyIndex& idx);
 
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page);
 PageBuffer& AllocPage(KeyIndex& idx);
@@ -272,8 +277,21 @@ std::string EngineErrorText(uint16_t code);
 
 // ---- Integrity checks --------------------------------------------------------
 
+// What would stop OpenFile on this file, said instead of stopping the program: it
+// cannot be opened, is too short for its header, was made with another record
+// length, or its header is damaged (a slot cut short, a free count or first free
+// slot outside the slots). Empty when OpenFile would open it. The file is only
+// read; for an index file, recLen is its page size.
+std::string ExamineFile(std::string_view name, int recLen);
+// The same for an index file of key length keyLen. When it finds nothing, OpenIndex
+// opens the file or reports the rest of the damage softly (a root outside the pages).
+std::string ExamineIndexFile(std::string_view name, int keyLen);
+
 // What is wrong with an open index (every tree invariant, the free chain, the
 // page count) or a data file's free chain; empty when nothing is. They read past
 // the cache's order and never write, so calling them changes nothing.
 std::vector<std::string> CheckIndex(KeyIndex& idx);
+// A key as the checks show it: printable characters as they are, others (and the
+// backslash and the quote) as \xNN, in quotes.
+std::string ShowKey(std::string_view key);
 std::vector<std::string> CheckDataFile(RecordFile& f);

@@ -35,6 +35,9 @@ std::string HeaderDamage(const RecordFile& f, int64_t length);
 // A new, empty file of record length recLen: the header written to slot 0, one slot.
 void InitialiseFile(RecordFile& f, int recLen);
 
+// The header as slot 0 holds it.
+FileHeader HeaderFromBytes(const uint8_t* bytes);
+
 // The header read from slot 0 and the slot count from the file's length; a stored
 // record length other than recLen is fatal with `differsCode`.
 void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);

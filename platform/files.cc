@@ -224,6 +224,41 @@ int FileReplace(std::string_view from, std::string_view to) {
   return code;
 }
 
+int FileReadAll(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  File file;
+  if (const int code = FileOpenForReading(name, file); code != ioerr::kNone) return code;
+  int64_t length = 0;
+  int code = FileLength(file, length);
+  std::size_t read = 0;
+  if (code == ioerr::kNone) {
+    bytes.resize(static_cast<std::size_t>(length));
+    code = FileReadAt(file, 0, bytes.data(), bytes.size(), read);
+    bytes.resize(read);
+  }
+  FileClose(file);
+  return code;
+}
+
+int FileCopy(std::string_view from, std::string_view to) {
+  std::string bytes;
+  if (const int code = FileReadAll(from, bytes); code != ioerr::kNone) return code;
+  File file;
+  if (const int code = FileCreate(to, file); code != ioerr::kNone) return code;
+  std::size_t written = 0;
+  int code = FileWriteAt(file, 0, bytes.data(), bytes.size(), written);
+  if (code == ioerr::kNone && written != bytes.size()) code = ioerr::kWriteFault;
+  if (code == ioerr::kNone) code = FileCommit(file);
+  const int closed = FileClose(file);
+  return code != ioerr::kNone ? code : closed;
+}
+
+int MakeFolder(std::string_view name) {
+  const std::string path = NativePath(name);
+  if (mkdir(path.c_str(), 0777) == 0) return ioerr::kNone;
+  return errno == EEXIST ? ioerr::kAccessDenied : PathErrorCode(path + "/.", errno);
+}
+
 int SyncFolderOf(std::string_view name) {
   const std::string folder = FolderOf(NativePath(name));
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

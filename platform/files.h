@@ -65,6 +65,16 @@ int FileDelete(std::string_view name);
 // Renames `from` over `to`, replacing it in one step.
 int FileReplace(std::string_view from, std::string_view to);
 
+// The whole file's bytes (other letter case accepted as for FileOpen).
+int FileReadAll(std::string_view name, std::string& bytes);
+
+// Copies the file to `to` (made anew) and makes the copy durable; the folder it is
+// in is made durable by SyncFolderOf.
+int FileCopy(std::string_view from, std::string_view to);
+
+// Makes a folder; kAccessDenied when something of that name exists already.
+int MakeFolder(std::string_view name);
+
 // Makes the folder holding the named file durable: the files created, renamed
 // and deleted in it survive a power cut.
 int SyncFolderOf(std::string_view name);

@@ -225,6 +225,20 @@ TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
   EXPECT_EQ(FileReplace(Path("FILE.DAT"), Path("NOFOLDER/FILE.DAT")), ioerr::kPathNotFound);
 }
 
+// A copy of a file found in other letter case into a new folder; a folder or file
+// of the name already there is refused, and nothing is copied from a missing file.
+TEST_F(FilesTest, CopiesGoIntoANewFolder) {
+  WriteRaw("mail.tbf", std::string("\0\x01bytes", 7));
+  EXPECT_EQ(MakeFolder(Path("COPIES")), ioerr::kNone);
+  EXPECT_EQ(MakeFolder(Path("COPIES")), ioerr::kAccessDenied);
+  EXPECT_EQ(MakeFolder(Path("mail.tbf")), ioerr::kAccessDenied);
+  EXPECT_EQ(MakeFolder(Path("NOFOLDER/COPIES")), ioerr::kPathNotFound);
+  EXPECT_EQ(FileCopy(Path("MAIL.TBF"), Path("COPIES/MAIL.TBF")), ioerr::kNone);
+  EXPECT_EQ(ReadRaw("COPIES/MAIL.TBF"), ReadRaw("mail.tbf"));
+  EXPECT_EQ(FileCopy(Path("NONE.TBF"), Path("COPIES/NONE.TBF")), ioerr::kFileNotFound);
+  EXPECT_FALSE(fs::exists(Path("COPIES/NONE.TBF")));
+}
+
 // Which of five transfers in a row fail, with which code and count, once a seam
 // is armed for the Nth.
 struct SeamCase {

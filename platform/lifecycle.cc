@@ -14,6 +14,7 @@ struct LifecycleState {
   CleanupProc cleanup = nullptr;
   bool cleanupRan = false;
   bool throwForTests = false;
+  int exitCode = 0;
 };
 
 LifecycleState g_life;
@@ -47,7 +48,15 @@ void TerminateProgram() {
   if (g_life.throwForTests) throw ProgramEnded{};
   CurrentBackend().Restore();
   PrintLastScreen();
-  std::exit(0);
+  std::exit(g_life.exitCode);
+}
+
+void SetExitCode(int code) { g_life.exitCode = code; }
+
+void PrintLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 void ThrowOnEndForTests(bool enabled) { g_life.throwForTests = enabled; }

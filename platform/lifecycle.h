@@ -1,8 +1,10 @@
 // The one way a program ends, from its menu or from deep inside (a fatal engine
 // error, end of input, a hangup or termination signal): the registered clean-up
 // runs once, the terminal is restored, the last screen is printed to standard
-// output and the process exits with code 0.
+// output and the process exits with code 0 (or the code a program for scripts set).
 #pragma once
+
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +19,14 @@ void RunCleanupOnce();
 
 // Runs the clean-up once, then ends the program. Never returns.
 [[noreturn]] void EndProgram();
+
+// The code the process exits with whichever way it ends; 0 unless set. Only a
+// program made for scripts sets it, to tell how its work went.
+void SetExitCode(int code);
+
+// A line (UTF-8) printed on standard output at once, ahead of the last screen: the
+// report of a program made for scripts, which may hold more lines than a screen.
+void PrintLine(std::string_view text);
 
 // Ends the program without the clean-up (it has run, or must not run).
 [[noreturn]] void TerminateProgram();

@@ -31,21 +31,11 @@
 #include "tests/support/church.h"
 #include "tests/support/keys.h"
 #include "tests/support/program.h"
+#include "tests/support/strace.h"
 
 namespace {
 
 using namespace testing_support;
-
-// Every system call by which a program changes a file. Those a session never
-// makes are passed over, so a call the programs take up later is tested as soon
-// as they do.
-const std::vector<std::string> kFileChangingCalls = {"pwrite64", "write",     "fsync",  "fdatasync",
-                                                     "rename",   "renameat",  "renameat2",
-                                                     "unlink",   "unlinkat",  "ftruncate"};
-
-// Kill points per system call in the sampled run: the first call, the last, and
-// others evenly between.
-constexpr int kSamplesPerCall = 12;
 
 // The data files whose live records make up what a database holds.
 const std::pair<const char*, int> kDataFiles[] = {{MailFileName, FamilyRecordLength},
@@ -77,77 +67,6 @@ std::string Screen(const ProgramRun& run) {
   for (std::string line; std::getline(in, line);)
     if (line.find_first_not_of(' ') != std::string::npos) shown += "\n    " + line;
   return shown;
-}
-
-// ---- strace ----------------------------------------------------------------------
-
-// The strace command that runs a program with `options`. Without --seccomp-bpf,
-// which would stop the program less often: with it, strace 6.1 traces the call
-// but never injects the signal. LeakSanitizer cannot work under ptrace, so the
-// programs of a sanitized build run without it.
-std::vector<std::string> Strace(const std::vector<std::string>& options, const std::string& program) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> command = {"strace", "-f", "-qq", "-E",
-                                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"};
-  command.insert(command.end(), options.begin(), options.end());
-  command.push_back(program);
-  return command;
-}
-
-// Why strace cannot kill programs here, or nothing when it can.
-std::string StraceUnusable() {
-  const ScratchFolder folder;
-  const ProgramRun run = RunCommand(Strace({"-o", "/dev/null"}, "true"), folder.path(), "");
-  if (run.exitCode == 127) return "strace is not installed (scripts/setup installs it)";
-  if (run.exitCode != 0) return "strace cannot trace here (ptrace refused): " + run.errors;
-  return "";
-}
-
-using CallCounts = std::map<std::string, int>;
-
-// Runs the program under strace, counting the calls of kFileChangingCalls.
-ProgramRun CountedRun(const std::string& program, const std::string& folder, const std::string& input,
-                      CallCounts& counts) {
-  // "?" passes over a call this machine does not have.
-  std::string calls = "trace=";
-  for (const std::string& call : kFileChangingCalls) calls += (calls.size() > 6 ? ",?" : "?") + call;
-  const ScratchFolder logFolder;
-  const std::string log = logFolder / "calls";
-  const ProgramRun run = RunCommand(Strace({"-o", log, "-e", calls}, program), folder, input);
-  // One line a call: the process number, the call's name and its arguments.
-  std::ifstream in(log);
-  counts.clear();
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t start = line.find_first_not_of("0123456789 ");
-    const std::size_t paren = line.find('(', start);
-    if (start == std::string::npos || paren == std::string::npos) continue;
-    const std::string name = line.substr(start, paren - start);
-    if (std::count(kFileChangingCalls.begin(), kFileChangingCalls.end(), name)) ++counts[name];
-  }
-  return run;
-}
-
-// Runs the program under strace, killed at the nth call of `call`.
-ProgramRun KilledRun(const std::string& program, const std::string& folder, const std::string& input,
-                     const std::string& call, int n) {
-  return RunCommand(Strace({"-o", "/dev/null", "-e", "trace=" + call, "-e",
-                            "inject=" + call + ":signal=KILL:when=" + std::to_string(n)},
-                           program),
-                    folder, input);
-}
-
-// The kill points for a system call made `count` times.
-std::vector<int> KillPoints(int count) {
-  std::vector<int> points;
-  const char* sweep = std::getenv("TESS_CRASH_SWEEP");
-  if ((sweep && std::string(sweep) == "all") || count <= kSamplesPerCall) {
-    for (int n = 1; n <= count; ++n) points.push_back(n);
-  } else {
-    for (int i = 0; i < kSamplesPerCall; ++i)
-      points.push_back(1 + (count - 1) * i / (kSamplesPerCall - 1));
-  }
-  points.push_back(count + 1);  // past the last call: no kill
-  return points;
 }
 
 // ---- What a folder holds ---------------------------------------------------------
@@ -333,7 +252,7 @@ class CrashTest : public ::testing::Test {
       CopyFolder(start.path(), folder.path());
       Reference reference;
       if (i > 0 || session.steps.empty()) {
-        const ProgramRun run = CountedRun(session.program, folder.path(), session.Input(i), reference.calls);
+        const ProgramRun run = CountedRun({session.program}, folder.path(), session.Input(i), reference.calls);
         ASSERT_EQ(run.exitCode, 0) << Screen(run) << run.errors;
       }
       reference.outcome = StartAndRead(folder.path(), session.history);
@@ -383,7 +302,7 @@ class CrashTest : public ::testing::Test {
   std::vector<std::string> KillPointProblems(const Session& session, const std::string& folder,
                                              const std::string& call, int n, int count,
                                              const std::vector<Reference>& references) const {
-    const ProgramRun run = KilledRun(session.program, folder, session.Input(session.steps.size()), call, n);
+    const ProgramRun run = KilledRun({session.program}, folder, session.Input(session.steps.size()), call, n);
     std::vector<std::string> problems;
     // The kill must come exactly where the counting run saw the nth call.
     if (n <= count && run.exitCode != -1)

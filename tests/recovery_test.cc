@@ -50,6 +50,14 @@ TEST_F(RecoveryTest, EveryProgramUndoesAnUnfinishedChangeBeforeReadingAnything) 
     EXPECT_EQ(ReadRaw("MAIL.TBF"), mail) << program;
     EXPECT_FALSE(std::filesystem::exists(Path(JournalFileName))) << program;
   }
+  // tesscheck too, before it checks: what it checks is the file put back.
+  LeaveUnfinishedChange();
+  const ProgramRun check = RunCommand({TESSCHECK_PATH}, Folder(), "");
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_TRUE(check.output.starts_with("The last change was not finished; it was undone.\nChecking the database in "))
+      << check.output;
+  EXPECT_TRUE(check.output.ends_with("All is well.\n")) << check.output;
+
   // tessload undoes it too, before it replaces anything.
   const std::string mail = LeaveUnfinishedChange();
   const ProgramRun load = Run(TESSLOAD_PATH, "");

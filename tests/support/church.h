@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/integrity.h"
 #include "common/records.h"
 
 namespace testing_support {
@@ -50,10 +51,11 @@ std::vector<Stored<FamilyRecord>> StoredFamilies(const std::string& folder);
 std::vector<Stored<MemberRecord>> StoredMembers(const std::string& folder);
 std::vector<Stored<MemberExtraRecord>> StoredExtras(const std::string& folder);
 
-// What the engine's integrity checks find wrong with the main database's six
-// files, and with the history files and ENVNUMB.IDX where they are; empty when
-// nothing. A missing file is passed over; one that the engine could not even open
-// (too short for its header, made with another record length) is a problem.
+// What the integrity walk of each file (common/integrity.h) finds wrong with the
+// main database's six files, and with the history files and ENVNUMB.IDX where
+// they are; empty when nothing. A missing file is passed over; one that the engine
+// could not even open (too short for its header, made with another record length)
+// is a problem.
 std::vector<std::string> DatabaseProblems(const std::string& folder);
 
 // The keys of an index file in order, read through the engine.
@@ -63,20 +65,16 @@ std::vector<std::pair<std::string, int32_t>> IndexKeysWithSlots(const std::strin
                                                                 int keyLength, bool duplicates);
 
 // Whether each index and its data file agree, for the three main pairs and the two
-// history pairs: every live record is reached through its index under its own key
-// and slot, and every key leads to a live record of that key. One line per
-// disagreement, naming the index, the key and the slot; empty when they agree.
-// A record left out of an index without duplicates because another record of the
-// same key is in it (as a copy to the history leaves the lines of a person copied
-// twice) is told in a line of its own that names neither slot, so that the lines
-// of two folders that hold the same records compare equal.
+// history pairs (integrity::CompareIndexWithData): one line per disagreement,
+// naming the index, the key and the slot; empty when they agree. A record left out
+// of an index without duplicates because another record of the same key is in it
+// is told in a line of its own that names neither slot, so that the lines of two
+// folders that hold the same records compare equal; a missing index beside a data
+// file that holds records is told too.
 std::vector<std::string> IndexDataMismatches(const std::string& folder);
 
 // The live records of a data file by slot, as raw bytes read past the engine, so
 // that a damaged file is read as far as it goes; none when the file is missing.
 std::map<int32_t, std::string> LiveSlots(const std::string& path, int recordLength);
-
-// A key as readable text: printable characters as they are, others as \xNN.
-std::string ShowKey(std::string_view key);
 
 }  // namespace testing_support

@@ -1,0 +1,74 @@
+// tesscheck's run: settings, lock and recovery as in every program, then the
+// report of the integrity walk on standard output, and the repair when asked.
+#include "check/check.h"
+
+#include <algorithm>
+
+#include "common/database.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "platform/lifecycle.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kNameWidth = 14;
+
+void Say(const std::string& line) { platform::PrintLine(line); }
+
+integrity::Counters SettingsCounters() {
+  const ChurchSettings& s = Settings();
+  return {s.LastMailNumber, s.LastPersonNumber, s.LastEnvelopeNumber};
+}
+
+// A line per file, then a line per problem (indented) and per note.
+void Tell(const integrity::Report& report) {
+  for (const integrity::FileReport& file : report.Files) {
+    std::string name = file.Name;
+    name.resize(std::max<std::size_t>(name.size() + 1, kNameWidth), ' ');
+    Say(name + file.Check.Counts);
+  }
+  for (const integrity::FileReport& file : report.Files)
+    for (const std::string& problem : file.Check.Problems) Say("  " + std::string(file.Name) + ": " + problem);
+  for (const integrity::Finding& finding : report.Findings)
+    Say("  " + integrity::Line(finding) + (finding.Problem ? "" : " (no damage)"));
+}
+
+std::string ProblemCount(int problems) {
+  return std::to_string(problems) + (problems == 1 ? " problem" : " problems");
+}
+
+}  // namespace
+
+void RunTesscheck(CheckMode mode) {
+  platform::SetExitCode(1);  // whatever stops the run early leaves it unchecked
+  ReadSettings();
+  LockDatabase();
+  // Said in order with the report, not again on the last screen.
+  if (!Db().RecoveryNotice.empty()) {
+    platform::ClearWindow();
+    Say(Db().RecoveryNotice);
+  }
+  const std::string prefix = FolderPrefix("DatabasePath", Settings().DatabasePath);
+  Say("Checking the database in " + ShownFolder(prefix));
+  integrity::Report report = integrity::CheckDatabase(prefix, SettingsCounters());
+  Tell(report);
+  if (mode == CheckMode::Repair && report.Problems() > 0) {
+    Say("Repairing.");
+    if (RepairDatabase(prefix, report, Say)) {
+      Say("Checking again.");
+      report = integrity::CheckDatabase(prefix, SettingsCounters());
+      Tell(report);
+    }
+  }
+  const int problems = report.Problems();
+  if (problems == 0) {
+    Say("All is well.");
+  } else if (mode == CheckMode::Check) {
+    Say(ProblemCount(problems) + " found. tesscheck --repair mends the files after copying them aside.");
+  } else {
+    Say(ProblemCount(problems) + " left that a repair cannot mend.");
+  }
+  platform::SetExitCode(problems == 0 ? 0 : 1);
+  ShutDown();
+}

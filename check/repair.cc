@@ -1,0 +1,245 @@
+// The repair of what the integrity walk found. Every change is a whole file built
+// under a temporary name and renamed into place (CloseFileAs, CloseIndexAs,
+// WriteSettings), after durable copies of the files about to change are in the
+// dated folder: a kill at any moment leaves each file old or new, never half
+// written, and the repair can simply be run again.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "check/check.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace {
+
+using Say = std::function<void(const std::string&)>;
+
+// What the repair will do, taken from the report.
+struct Plan {
+  std::vector<const integrity::DataFileKind*> dataFiles;  // slots and free chain rebuilt
+  std::vector<const integrity::IndexedFile*> indexes;      // rebuilt from their data files
+  bool envelopeIndex = false;                               // damaged: deleted
+  bool counters = false;                                    // raised to the numbers in use
+
+  bool Empty() const { return dataFiles.empty() && indexes.empty() && !envelopeIndex && !counters; }
+};
+
+bool Damaged(const integrity::Report& report, const std::string& name) {
+  const integrity::FileReport* file = integrity::FileIn(report, name);
+  return file != nullptr && file->Check.Present && !file->Check.Problems.empty();
+}
+
+Plan PlanRepair(const integrity::Report& report) {
+  Plan plan;
+  bool structural = false;
+  for (const integrity::DataFileKind& kind : integrity::DataFiles()) {
+    if (!Damaged(report, kind.Name)) continue;
+    plan.dataFiles.push_back(&kind);
+    structural = true;
+  }
+  for (const integrity::IndexedFile& pair : integrity::IndexedFiles()) {
+    if (Damaged(report, pair.Index.Name)) structural = true;
+    for (const integrity::Finding& finding : report.Findings)
+      if (finding.Problem && finding.File == pair.Index.Name) structural = true;
+  }
+  for (const integrity::Finding& finding : report.Findings)
+    if (finding.Problem && finding.File == SettingsFileName) plan.counters = true;
+  plan.envelopeIndex = Damaged(report, integrity::EnvelopeIndex().Name);
+  if (!structural) return plan;
+  // Every index over a data file that is there; the history's also when its file
+  // is not, as the history is then empty. A main data file that is missing is not
+  // for a repair to make: its index is left for the copy it came from.
+  for (const integrity::IndexedFile& pair : integrity::IndexedFiles()) {
+    const bool data = integrity::FileIn(report, pair.Data.Name)->Check.Present;
+    const bool index = integrity::FileIn(report, pair.Index.Name)->Check.Present;
+    if (data || (pair.Data.History && index)) plan.indexes.push_back(&pair);
+  }
+  return plan;
+}
+
+// The names of the files the plan changes that are there to be copied.
+std::vector<std::string> FilesToCopy(const Plan& plan, const integrity::Report& report) {
+  std::vector<std::string> names;
+  for (const integrity::DataFileKind* kind : plan.dataFiles) names.push_back(kind->Name);
+  for (const integrity::IndexedFile* pair : plan.indexes)
+    if (integrity::FileIn(report, pair->Index.Name)->Check.Present) names.push_back(pair->Index.Name);
+  if (plan.envelopeIndex) names.push_back(integrity::EnvelopeIndex().Name);
+  return names;
+}
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+// DAMAGED-YYYYMMDD-HHMMSS beside the database files, with -2, -3, ... when a
+// repair within the same second made one already.
+std::string MakeCopyFolder(const std::string& prefix) {
+  const platform::CivilDate date = platform::TodayDate();
+  const platform::ClockTime time = platform::TimeOfDay();
+  const std::string stamp = "DAMAGED-" + std::to_string(date.year) + TwoDigits(date.month) + TwoDigits(date.day) +
+                            "-" + TwoDigits(time.hour) + TwoDigits(time.minute) + TwoDigits(time.second);
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+    const int code = platform::MakeFolder(prefix + name);
+    if (code == platform::ioerr::kNone) return name;
+    if (code != platform::ioerr::kAccessDenied || n == 100)
+      StopWithMessage(FileErrorMessage("make the folder", prefix + name, code) + " Nothing was changed.");
+  }
+}
+
+// The copies are durable before any file changes.
+void CopyAside(const std::string& prefix, const std::vector<std::string>& names, bool settings, const Say& say) {
+  const std::string folder = MakeCopyFolder(prefix);
+  const auto copy = [&](const std::string& from, const std::string& name) {
+    const std::string to = prefix + folder + "/" + name;
+    if (const int code = platform::FileCopy(from, to); code != platform::ioerr::kNone)
+      StopWithMessage(FileErrorMessage("copy", from, code) + " Nothing was changed.");
+    say("Copied " + name + " to " + folder + "/" + name);
+  };
+  for (const std::string& name : names) copy(prefix + name, name);
+  if (settings) copy(SettingsFileName, SettingsFileName);
+  // The folder of the copies, then the database folder that holds it.
+  for (const std::string& synced : {prefix + folder + "/", prefix + folder})
+    if (const int code = platform::SyncFolderOf(synced); code != platform::ioerr::kNone)
+      StopWithMessage(FileErrorMessage("make durable", synced, code) + " Nothing was changed.");
+}
+
+bool IsLive(const char* slot) { return std::memcmp(slot, "\0\0\0\0", 4) == 0; }
+
+// The slots the file's own free chain holds, as far as it can be followed.
+std::set<int32_t> OldChain(const std::string& bytes, std::size_t length, std::size_t slots) {
+  std::set<int32_t> chain;
+  if (bytes.size() < static_cast<std::size_t>(FileHeaderSize)) return chain;
+  int32_t link = 0;
+  std::memcpy(&link, bytes.data(), sizeof link);
+  while (link >= 1 && static_cast<std::size_t>(link) < slots && chain.insert(link).second)
+    std::memcpy(&link, bytes.data() + static_cast<std::size_t>(link) * length, sizeof link);
+  return chain;
+}
+
+std::string SlotList(const std::vector<int32_t>& slots) {
+  std::string list;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == slots.size() ? " and " : ", ") + std::to_string(slots[i]);
+  return list;
+}
+
+// The data file made anew from its own slots under a temporary name: every slot
+// kept as it is, except that each one that is not live links to the next such
+// slot, in slot order, and the header counts them. A slot cut short at the end is
+// left out and told; its bytes stay in the copy.
+void RebuildSlots(const std::string& prefix, const integrity::DataFileKind& kind, const Say& say) {
+  const std::string path = prefix + kind.Name;
+  std::string bytes;
+  if (const int code = platform::FileReadAll(path, bytes); code != platform::ioerr::kNone)
+    StopWithMessage(FileErrorMessage("read", path, code));
+  const auto length = static_cast<std::size_t>(kind.RecordLength);
+  const std::size_t slots = std::max<std::size_t>(bytes.size() / length, 1);
+  std::vector<int32_t> free;
+  for (std::size_t slot = 1; slot < slots; ++slot)
+    if (!IsLive(bytes.data() + slot * length)) free.push_back(static_cast<int32_t>(slot));
+
+  RecordFile file;
+  MakeFile(file, path + ".NEW", kind.RecordLength);
+  if (!EngineOk()) StopWithMessage(FileErrorMessage("create", path + ".NEW", platform::ioerr::kAccessDenied));
+  for (std::size_t slot = 1; slot < slots; ++slot) {
+    std::string record = bytes.substr(slot * length, length);
+    const auto next = std::upper_bound(free.begin(), free.end(), static_cast<int32_t>(slot));
+    if (!IsLive(record.data())) {
+      const int32_t link = next == free.end() ? -1 : *next;
+      std::memcpy(record.data(), &link, sizeof link);
+    }
+    DataRef added = 0;
+    AddRec(file, added, record.data());
+  }
+  file.Header.FirstFree = free.empty() ? -1 : free.front();
+  file.Header.FreeCount = static_cast<int32_t>(free.size());
+  if (bytes.size() >= static_cast<std::size_t>(FileHeaderSize)) std::memcpy(&file.Header.RootPage, bytes.data() + 8, 4);
+  CloseFileAs(file, path);
+
+  const std::size_t records = slots - 1 - free.size();
+  say(std::string(kind.Name) + ": slots and free chain rebuilt: " + std::to_string(records) + " records, " +
+      std::to_string(free.size()) + " free");
+  // A slot that was neither a record nor free may be a record whose first bytes
+  // were damaged: said, so that it can be looked for in the copy.
+  const std::set<int32_t> chain = OldChain(bytes, length, slots);
+  std::vector<int32_t> lost;
+  std::ranges::copy_if(free, std::back_inserter(lost), [&](int32_t slot) { return !chain.count(slot); });
+  if (!lost.empty())
+    say(std::string(kind.Name) + ": " + (lost.size() == 1 ? "slot " : "slots ") + SlotList(lost) +
+        (lost.size() == 1 ? " was" : " were") + " neither a record nor in the free chain; now free, " +
+        (lost.size() == 1 ? "its" : "their") + " bytes are in the copy");
+  const std::size_t whole = bytes.size() < length ? 0 : slots * length;
+  if (const std::size_t cut = bytes.size() - whole; cut > 0) {
+    const bool record = cut >= 4 && IsLive(bytes.data() + whole);
+    const std::string what = whole == 0 ? "the header slot" : record ? "a record" : "a slot";
+    say(std::string(kind.Name) + ": " + what + " cut short at the end (" + std::to_string(cut) + " of " +
+        std::to_string(length) + " bytes) was left out; its bytes are in the copy");
+  }
+}
+
+void RebuildIndexFromData(const std::string& prefix, const integrity::IndexedFile& pair, const Say& say) {
+  RecordFile data;
+  OpenFile(data, prefix + pair.Data.Name, pair.Data.RecordLength);
+  const bool dataOpen = EngineOk();
+  KeyIndex index;
+  const bool reopened = RebuildIndex(index, prefix + pair.Index.Name, pair.Index.KeyLength, pair.Index.Duplicates,
+                                     data, dataOpen, pair.Key);
+  std::string counted;
+  if (reopened) {
+    counted = std::to_string(integrity::IndexEntries(index).size()) + " keys";
+    ReleaseIndex(index);
+  } else {
+    counted = "it does not open again";
+  }
+  if (dataOpen) ReleaseFile(data);
+  say(std::string(pair.Index.Name) + ": rebuilt from " + pair.Data.Name + ": " + counted);
+}
+
+void RaiseCounters(const std::string& prefix, const Say& say) {
+  const integrity::Counters highest = integrity::HighestNumbersInUse(prefix);
+  ChurchSettings& s = Settings();
+  const struct {
+    const char* what;
+    int16_t& counter;
+    int inUse;
+  } counters[] = {{"mail", s.LastMailNumber, highest.Mail},
+                  {"person", s.LastPersonNumber, highest.Person},
+                  {"envelope", s.LastEnvelopeNumber, highest.Envelope}};
+  for (const auto& c : counters) {
+    if (c.counter >= c.inUse) continue;
+    say(std::string(SettingsFileName) + ": the " + c.what + " counter raised from " + std::to_string(c.counter) +
+        " to " + std::to_string(c.inUse));
+    c.counter = static_cast<int16_t>(c.inUse);
+  }
+  if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
+}
+
+}  // namespace
+
+bool RepairDatabase(const std::string& prefix, const integrity::Report& report, const Say& say) {
+  const Plan plan = PlanRepair(report);
+  if (plan.Empty()) {
+    say("Nothing here is for a repair to mend.");
+    return false;
+  }
+  CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
+  for (const integrity::DataFileKind* kind : plan.dataFiles) RebuildSlots(prefix, *kind, say);
+  for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
+  if (plan.envelopeIndex) {
+    const std::string name = integrity::EnvelopeIndex().Name;
+    if (const int code = platform::FileDelete(prefix + name); code != platform::ioerr::kNone)
+      StopWithMessage(FileErrorMessage("delete", prefix + name, code));
+    say(name + ": deleted; TESSUTIL choice 7 makes it anew");
+  }
+  if (plan.counters) RaiseCounters(prefix, say);
+  return true;
+}

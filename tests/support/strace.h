@@ -1,0 +1,33 @@
+// Programs run under strace: the calls by which they change files counted, and a
+// run killed at the Nth of one of them, as a power cut or a kill would stop it
+// there. Used by the crash test and by the tests of tesscheck's repair.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/program.h"
+
+namespace testing_support {
+
+// Why strace cannot kill programs here, or nothing when it can.
+std::string StraceUnusable();
+
+// How many times each system call that changes files was made.
+using CallCounts = std::map<std::string, int>;
+
+// Runs the command line under strace, counting its calls that change files.
+ProgramRun CountedRun(const std::vector<std::string>& command, const std::string& folder,
+                      const std::string& input, CallCounts& counts);
+
+// Runs the command line under strace, killed at the nth call of `call`.
+ProgramRun KilledRun(const std::vector<std::string>& command, const std::string& folder,
+                     const std::string& input, const std::string& call, int n);
+
+// The kill points for a system call made `count` times: a sample (the first call,
+// the last, and others evenly between) or, with TESS_CRASH_SWEEP=all, every call;
+// then count + 1, past the last call: no kill.
+std::vector<int> KillPoints(int count);
+
+}  // namespace testing_support

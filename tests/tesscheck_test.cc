@@ -1,0 +1,330 @@
+// tesscheck run as a script runs it, on the small church with its indexes and a
+// history: a healthy database passes and is left alone; each kind of damage is
+// named on its own lines with exit code 1 and nothing changed; --repair copies the
+// files it changes aside, keeps every readable record, and leaves a database that
+// passes (but for what no repair can mend) and that TESSMAIN opens.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/program_test.h"
+#include "tests/support/strace.h"
+
+namespace {
+
+using namespace testing_support;
+using Lines = std::vector<std::string>;
+
+std::string Int32(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+
+const std::pair<const char*, int> kDataFiles[] = {{MailFileName, FamilyRecordLength},
+                                                  {MemberFileName, MemberRecordLength},
+                                                  {ExtraFileName, ExtraRecordLength},
+                                                  {HistoryFileName, MemberRecordLength},
+                                                  {HistoryExtraFileName, ExtraRecordLength}};
+
+class TesscheckTest : public ProgramTest {
+ protected:
+  // The small church with its three indexes, and the Anderson Robert family (persons
+  // 1 and 2, two extra lines of person 1) copied to the history.
+  void SetUp() override { MakeChurch(); }
+
+  void MakeChurch() {
+    for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+    WriteChurch(SmallChurch());
+    Run(TESSMAIN_PATH, "'0' Enter");
+    Run(TESSUTIL_PATH, "'3' Enter 'END' Enter 'y' '0' Enter");
+  }
+
+  ProgramRun Check(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command = {TESSCHECK_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProgramRun run = RunCommand(command, Folder(), "");
+    EXPECT_EQ(run.errors, "");
+    return run;
+  }
+
+  // The problem lines of a report: indented, and not a note.
+  static Lines Problems(const ProgramRun& run) {
+    Lines problems;
+    std::istringstream in(run.output);
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("  ") && !line.ends_with("(no damage)")) problems.push_back(line.substr(2));
+    return problems;
+  }
+
+  void Put(const std::string& name, std::size_t offset, const std::string& bytes) {
+    std::string contents = ReadRaw(name);
+    contents.replace(offset, bytes.size(), bytes);
+    WriteRaw(name, contents);
+  }
+
+  // Frees a slot as DeleteRec would, behind the indexes' back: its link -1, the
+  // header's chain starting at it.
+  void FreeSlot(const std::string& name, int length, int32_t slot) {
+    Put(name, static_cast<std::size_t>(slot * length), Int32(-1));
+    Put(name, 0, Int32(slot) + Int32(1));
+  }
+
+  void Truncate(const std::string& name, std::size_t bytesLess) {
+    const std::string contents = ReadRaw(name);
+    WriteRaw(name, contents.substr(0, contents.size() - bytesLess));
+  }
+
+  template <typename Record>
+  void Append(const std::string& name, const Record& record) {
+    WriteRaw(name, ReadRaw(name) + std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  }
+
+  // The live records of every data file by slot.
+  std::map<std::string, std::map<int32_t, std::string>> Records() {
+    std::map<std::string, std::map<int32_t, std::string>> records;
+    for (const auto& [name, length] : kDataFiles) records[name] = LiveSlots(Path(name), length);
+    return records;
+  }
+
+  // The folder made to hold exactly `contents` (as FolderContents gives them, no subfolders).
+  void Restore(const std::map<std::string, std::string>& contents) {
+    for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+    for (const auto& [name, bytes] : contents) WriteRaw(name, bytes);
+  }
+
+  std::string CopyFolder() {
+    for (const std::string& name : FolderNames())
+      if (name.starts_with("DAMAGED-")) return name;
+    return "";
+  }
+};
+
+TEST_F(TesscheckTest, AHealthyDatabasePassesAndIsLeftAsItWas) {
+  const auto before = FolderContents();
+  for (const Lines& arguments : {Lines{}, Lines{"--repair"}}) {
+    const ProgramRun run = Check(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.starts_with("Checking the database in ")) << run.output;
+    const std::string files =
+        "MAIL.TBF      3 slots: 3 records, 0 free\n"
+        "MEMBERS.TBF   5 slots: 5 records, 0 free\n"
+        "MEMBEXT.TBF   4 slots: 4 records, 0 free\n"
+        "MEMBHIST.TBF  2 slots: 2 records, 0 free\n"
+        "MEMXHIST.TBF  2 slots: 2 records, 0 free\n"
+        "MAILNAM.IDX   3 keys in 1 page\n"
+        "MEMBIDX.IDX   5 keys in 1 page\n"
+        "MEMBX.IDX     4 keys in 1 page\n"
+        "MEMBHIST.IDX  2 keys in 1 page\n"
+        "MEMXHIST.IDX  2 keys in 1 page\n"
+        "All is well.\n";
+    EXPECT_TRUE(run.output.ends_with(files)) << run.output;
+    EXPECT_TRUE(FolderContents() == before);
+  }
+}
+
+TEST_F(TesscheckTest, MissingFilesAreToldAndOnlyAMissingDataFileIsAProblem) {
+  std::filesystem::remove(Path(MemberIndexName));
+  for (const char* name : {HistoryFileName, HistoryExtraFileName, HistoryIndexName, HistoryExtraIndexName})
+    std::filesystem::remove(Path(name));
+  ProgramRun run = Check();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Shows(run, "MEMBIDX.IDX   absent: built from MEMBERS.TBF when next opened\n")) << run.output;
+  EXPECT_TRUE(Shows(run, "MEMBHIST.IDX  absent: no history was made\n")) << run.output;
+
+  std::filesystem::remove(Path(MailFileName));
+  run = Check();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Problems(run), Lines{"MAIL.TBF: missing; the database files are made by tessload"});
+  const auto before = FolderContents();
+  run = Check({"--repair"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.")) << run.output;
+  EXPECT_TRUE(FolderContents() == before);
+}
+
+// A run that cannot check says why and ends with code 1, having changed nothing.
+TEST_F(TesscheckTest, ARunThatCannotCheckEndsWithCode1) {
+  platform::FolderLock lock;
+  ASSERT_EQ(platform::LockFolder(Folder(), lock), 0);
+  const auto before = FolderContents();
+  ProgramRun run = Check({"--repair"});
+  platform::UnlockFolder(lock);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "The database folder is in use by another program; nothing was changed.\n" +
+                            std::filesystem::canonical(Folder()).string() + "\n");
+  EXPECT_TRUE(FolderContents() == before);
+
+  std::filesystem::remove(Path("CHIDENT.DAT"));
+  run = Check();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "Cannot read CHIDENT.DAT: File not found (error 2).\n");
+
+  run = Check({"--mend"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "Usage: tesscheck [--repair]\n");
+}
+
+// The database in the folder DatabasePath names: checked and repaired there, the
+// copies beside its files.
+TEST_F(TesscheckTest, TheDatabaseIsWhereTheSettingsSay) {
+  std::filesystem::create_directory(Path("CHURCH"));
+  for (const std::string& name : FolderNames())
+    if (name != "CHURCH" && name != "CHIDENT.DAT") std::filesystem::rename(Path(name), Path("CHURCH/" + name));
+  WriteRaw("CHIDENT.DAT", SettingsText(3, 5, 0, "CHURCH\\"));
+  EXPECT_EQ(Check().exitCode, 0);
+  Put("CHURCH/MAIL.TBF", 4, Int32(1));
+  const ProgramRun run = Check({"--repair"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Shows(run, "Checking the database in " + std::filesystem::canonical(Path("CHURCH")).string() + "\n"));
+  EXPECT_TRUE(Shows(run, "  MAIL.TBF: no free chain but a free count of 1\n")) << run.output;
+  EXPECT_TRUE(Shows(run, "Copied MAIL.TBF to DAMAGED-")) << run.output;
+  EXPECT_EQ(FolderNames(), (Lines{"CHIDENT.DAT", "CHURCH"}));
+}
+
+TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
+  const std::string robert = ShowKey(FamilyKey(MakeFamily(1, "Anderson", "Robert")));
+  const std::string ellen = ShowKey(FamilyKey(MakeFamily(2, "Baker", "Ellen")));
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    Lines problems;
+    Lines unmendable = {};  // what a repair leaves
+    std::string repairSays = "";
+  };
+  const Case cases[] = {
+      {"a byte flipped in a header's record length",
+       [&] { Put(MailFileName, 12, "\xD0"); },
+       {"MAIL.TBF: made with slots of 208 bytes, not 209"}},
+      {"a free count beyond the slots",
+       [&] { Put(ExtraFileName, 0, Int32(2) + Int32(99)); },
+       {"MEMBEXT.TBF: a free count of 99 for the slots 1..4"}},
+      {"a free chain into a live record",
+       [&] { Put(MailFileName, 0, Int32(2) + Int32(1)); },
+       {"MAIL.TBF: free chain links to 0, outside 1..3"}},
+      {"the last slot cut short",
+       [&] { Truncate(ExtraFileName, 10); },
+       {"MEMBEXT.TBF: the last slot is cut short: 335 bytes are no whole number of 69-byte slots",
+        "MEMBX.IDX: key " + ShowKey(ExtraKey(5, 12)) + " leads to slot 4, which MEMBEXT.TBF does not have"},
+       {},
+       "MEMBEXT.TBF: a record cut short at the end (59 of 69 bytes) was left out; its bytes are in the copy"},
+      {"a record's first bytes damaged",
+       [&] { Put(MailFileName, 2 * 209 + 1, "\x40"); },
+       {"MAIL.TBF: 1 slot is neither a record nor in the free chain",
+        "MAILNAM.IDX: key " + ellen + " leads to slot 2, which is free",
+        "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       "MAIL.TBF: slot 2 was neither a record nor in the free chain; now free, its bytes are in the copy"},
+      {"index items out of order",
+       [&] {
+         const std::string page = ReadRaw(NameIndexName).substr(837, 837);
+         Put(NameIndexName, 837 + 5, page.substr(5 + 26, 26) + page.substr(5, 26));
+       },
+       {"MAILNAM.IDX: page 1: item 2, key " + robert + " (1), is out of order"}},
+      {"a key length beyond K",
+       [&] { Put(ExtraIndexName, 485 + 5 + 8, "\x07"); },
+       {"MEMBX.IDX: root page 1, item 1: a key of 7 characters where 6 is the most"}},
+      {"a root outside the pages",
+       [&] { Put(MemberIndexName, 8, Int32(9)); },
+       {"MEMBIDX.IDX: root page 9 outside the pages 1..1"}},
+      {"an index entry leading to a free slot",
+       [&] { FreeSlot(ExtraFileName, ExtraRecordLength, 3); },
+       {"MEMBX.IDX: key " + ShowKey(ExtraKey(3, 1)) + " leads to slot 3, which is free"}},
+      {"index entries leading to other records",
+       [&] {
+         const std::string mail = ReadRaw(MailFileName);
+         Put(MailFileName, 209, mail.substr(2 * 209, 209) + mail.substr(209, 209));
+       },
+       {"MAILNAM.IDX: key " + robert + " leads to slot 1, a record of key " + ellen,
+        "MAILNAM.IDX: key " + ellen + " leads to slot 2, a record of key " + robert,
+        "MAILNAM.IDX: slot 1 (key " + ellen + ") of MAIL.TBF is not reached through it",
+        "MAILNAM.IDX: slot 2 (key " + robert + ") of MAIL.TBF is not reached through it"}},
+      {"a live record missing from its index",
+       [&] {
+         Append(MemberFileName, MakeMember(2, 2, 3, "Baker", "Tom"));
+       },
+       {"MEMBIDX.IDX: slot 6 (key " + ShowKey(MemberKey(2, 2)) + ") of MEMBERS.TBF is not reached through it"}},
+      {"a member whose family is gone",
+       [&] { FreeSlot(MailFileName, FamilyRecordLength, 2); },
+       {"MAILNAM.IDX: key " + ellen + " leads to slot 2, which is free",
+        "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"}},
+      {"an extra line whose person is gone",
+       [&] {
+         Append(ExtraFileName, MakeExtra(8, 1, "Nobody's"));
+       },
+       {"MEMBX.IDX: slot 5 (key " + ShowKey(ExtraKey(8, 1)) + ") of MEMBEXT.TBF is not reached through it",
+        "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
+       {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"}},
+      {"counters below the numbers in use",
+       [&] { WriteRaw("CHIDENT.DAT", SettingsText(2, 4, 0)); },
+       {"CHIDENT.DAT: the mail counter 2 is below 3, the highest mail number in use",
+        "CHIDENT.DAT: the person counter 4 is below 5, the highest person number in use"}},
+      {"the history's data file damaged",
+       [&] { Put(HistoryFileName, 4, Int32(1)); },
+       {"MEMBHIST.TBF: no free chain but a free count of 1"}},
+      {"the history's index damaged",
+       [&] { Put(HistoryExtraIndexName, 0, Int32(1) + Int32(1)); },
+       {"MEMXHIST.IDX: free slot 1 is also a page of the tree", "MEMXHIST.IDX: free chain links to 2, outside 1..1",
+        "MEMXHIST.IDX: 1 tree pages and 1 free pages do not fill 2 slots"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeChurch();
+    c.damage();
+    const auto damaged = FolderContents();
+    const auto records = Records();
+
+    const ProgramRun check = Check();
+    EXPECT_EQ(check.exitCode, 1) << check.output;
+    EXPECT_EQ(Problems(check), c.problems) << check.output;
+    EXPECT_TRUE(FolderContents() == damaged) << "a check changes nothing";
+
+    const ProgramRun repair = Check({"--repair"});
+    EXPECT_EQ(repair.exitCode, c.unmendable.empty() ? 0 : 1) << repair.output;
+    EXPECT_TRUE(Shows(repair, c.repairSays + "\n")) << repair.output;
+    EXPECT_EQ(Records(), records) << "every readable record is kept, in its slot";
+    const std::string copies = CopyFolder();
+    ASSERT_NE(copies, "") << repair.output;
+    for (const auto& [name, bytes] : FolderContents()) {
+      if (name == copies || damaged.at(name) == bytes) continue;
+      EXPECT_EQ(ReadRaw(copies + "/" + name), damaged.at(name)) << name << " changed without a copy";
+    }
+
+    const ProgramRun after = Check();
+    EXPECT_EQ(Problems(after), c.unmendable) << after.output;
+    EXPECT_EQ(after.exitCode, c.unmendable.empty() ? 0 : 1);
+    const ProgramRun opened = Run(TESSMAIN_PATH, "'0' Enter");
+    EXPECT_FALSE(Shows(opened, "damaged")) << opened.output;
+  }
+}
+
+// A repair killed at any call by which it changes files (a copy, a data file or an
+// index made anew, a rename, the settings) leaves a database that the next repair
+// mends, every readable record kept.
+TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
+  if (const std::string why = StraceUnusable(); !why.empty()) GTEST_SKIP() << why;
+  Put(MemberFileName, 4, Int32(1));
+  Put(HistoryExtraIndexName, 8, Int32(7));
+  WriteRaw("CHIDENT.DAT", SettingsText(2, 5, 0));
+  const auto damaged = FolderContents();
+  const auto records = Records();
+  const std::vector<std::string> repair = {TESSCHECK_PATH, "--repair"};
+  CallCounts calls;
+  ASSERT_EQ(CountedRun(repair, Folder(), "", calls).exitCode, 0);
+  for (const auto& [call, count] : calls) {
+    for (const int n : KillPoints(count)) {
+      SCOPED_TRACE(call + " call " + std::to_string(n) + " of " + std::to_string(count));
+      Restore(damaged);
+      EXPECT_EQ(KilledRun(repair, Folder(), "", call, n).exitCode, n <= count ? -1 : 0);
+      const ProgramRun again = Check({"--repair"});
+      EXPECT_EQ(again.exitCode, 0) << again.output;
+      EXPECT_EQ(Problems(Check()), Lines{});
+      EXPECT_EQ(Records(), records);
+    }
+  }
+}
+
+}  // namespace
