@@ -153,6 +153,12 @@ std::string CannotOpenMessage(const std::string& name, int code, std::string_vie
   }
 }
 
+bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record) {
+  if (ref < 1 || ref >= SlotCount(file)) return false;
+  GetRec(file, ref, record);
+  return true;
+}
+
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
   OpenIndex(index, name, keyLength, duplicates);
   if (!EngineOk() && EngineError() == DamagedFileError)

@@ -60,6 +60,10 @@ void CommitChange();
 // `whenMissing` follows), its folder missing, a folder in its place, access denied.
 std::string CannotOpenMessage(const std::string& name, int code, std::string_view whenMissing);
 
+// Reads the record an index entry leads to; false when the entry's reference lies
+// outside the data file (the index is then out of step with it).
+bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record);
+
 // Opens an index as OpenIndex does (false: it counts as missing); a damaged one is
 // told on a line of its own ("MAILNAM.IDX is damaged: ..."), so that the rebuild
 // that follows is not a surprise.

@@ -23,8 +23,8 @@ bool LoadExtraLines(WorkingMember& member) {
   MemberExtraRecord record;
   for (SearchKey(db.ExtraIndex, ref, key); EngineOk() && key.starts_with(person);
        NextKey(db.ExtraIndex, ref, key)) {
-    GetRec(db.ExtraFile, ref, &record);
-    if (!RecordAgrees(record.Status, ExtraKey(record.PersonId, record.ExtraSlot), key)) {
+    if (!ReadThroughIndex(db.ExtraFile, ref, &record) ||
+        !RecordAgrees(record.Status, ExtraKey(record.PersonId, record.ExtraSlot), key)) {
       w.OutOfStep = ExtraIndexName;
       return allLoaded;
     }
@@ -57,14 +57,16 @@ void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey) {
   WorkingFamily& w = Work();
   Database& db = Db();
   ClearFamily();
-  GetRec(db.MailFile, R, &w.Family);
   w.FamilyRef = R;
   w.FamilyChanged = false;
   w.MemberCount = 0;
   w.HighWater = 0;
-  if (!foundKey.empty()) {
+  if (foundKey.empty()) {
+    GetRec(db.MailFile, R, &w.Family);
+  } else {
     w.FamilyKey = std::string(foundKey);
-    if (!RecordAgrees(w.Family.Status, FamilyKey(w.Family), w.FamilyKey)) {
+    if (!ReadThroughIndex(db.MailFile, R, &w.Family) ||
+        !RecordAgrees(w.Family.Status, FamilyKey(w.Family), w.FamilyKey)) {
       w.OutOfStep = NameIndexName;
       return;
     }
@@ -77,8 +79,8 @@ void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey) {
   MemberRecord record;
   for (SearchKey(db.MemberIndex, ref, key); EngineOk() && key.starts_with(family);
        NextKey(db.MemberIndex, ref, key)) {
-    GetRec(db.MemberFile, ref, &record);
-    if (!RecordAgrees(record.Status, MemberKey(record.MailNumber, record.MemberSeq), key)) {
+    if (!ReadThroughIndex(db.MemberFile, ref, &record) ||
+        !RecordAgrees(record.Status, MemberKey(record.MailNumber, record.MemberSeq), key)) {
       w.OutOfStep = MemberIndexName;
       return;
     }

@@ -264,6 +264,13 @@ PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
     Touch(held);
     return Buffer(held);
   }
+  if (page < 1 || page >= idx.File.Slots) {
+    // A link to a page the file does not have: the index is damaged.
+    Engine().Damage = "a link to page " + std::to_string(page) + ", outside the pages 1.." +
+                      std::to_string(idx.File.Slots - 1);
+    Engine().EngineError = DamagedFileError;
+    CheckIo(idx.File, page);
+  }
   const int number = TakeOldestBuffer();
   PageBuffer& buffer = Buffer(number);
   Assign(buffer, nullptr, buffer.PageNo);  // a failed read must not leave the old page claimed

@@ -313,6 +313,33 @@ TEST_F(UnitTest, AnIndexThatCannotBeRightCountsAsMissing) {
   EXPECT_TRUE(EndsTheProgram([&] { OpenIndex(idx, Path("SHORT.IDX"), 17, false); }));
 }
 
+// Below the root, damage is found when a page is reached: a link to a page the
+// file does not have stops the program as damage, not as a failed read.
+TEST_F(UnitTest, ALinkToAPageBeyondTheFileIsDamage) {
+  KeyIndex idx;
+  MakeIndex(idx, Path("I.IDX"), kKeyLen, false);
+  for (int i = 0; i < 40; ++i) {  // two levels: a root over two leaves
+    std::string key = Num(i);
+    AddKey(idx, i + 1, key);
+  }
+  const int32_t root = idx.Root;
+  CloseIndex(idx);
+  std::string bytes = ReadRaw("I.IDX");
+  const int32_t beyond = 999;
+  std::memcpy(bytes.data() + root * 485 + 1, &beyond, 4);  // the root's leftmost child
+  WriteRaw("I.IDX", bytes);
+  OpenIndex(idx, Path("I.IDX"), kKeyLen, false);
+  ASSERT_TRUE(EngineOk());
+  EXPECT_TRUE(EndsTheProgram([&] {
+    std::string key = Num(0);
+    DataRef ref = 0;
+    SearchKey(idx, ref, key);
+  }));
+  EXPECT_EQ(EngineError(), DamagedFileError);
+  EXPECT_EQ(Engine().Damage, "a link to page 999, outside the pages 1..3");
+  platform::FileClose(idx.File.Handle);
+}
+
 TEST_F(UnitTest, AnIndexBuiltUnderATemporaryNameTakesTheOldOnesPlace) {
   WriteRaw("I.IDX", "old");
   KeyIndex idx;

@@ -75,10 +75,10 @@ void LoadHistoryPerson(DataRef R, const std::string& foundKey) {
   WorkingFamily& w = Work();
   ClearFamily();
   WorkingMember& person = w.Members[1];
-  GetRec(db.HistoryFile, R, &person.Record);
   person.Ref = R;
   w.MemberCount = 1;
-  if (!RecordAgrees(person.Record.Status, HistoryKey(person.Record), foundKey)) {
+  if (!ReadThroughIndex(db.HistoryFile, R, &person.Record) ||
+      !RecordAgrees(person.Record.Status, HistoryKey(person.Record), foundKey)) {
     w.OutOfStep = HistoryIndexName;
     return;
   }
@@ -88,8 +88,8 @@ void LoadHistoryPerson(DataRef R, const std::string& foundKey) {
   MemberExtraRecord extra;
   for (SearchKey(db.HistoryExtraIndex, ref, key); EngineOk() && key.starts_with(personKey);
        NextKey(db.HistoryExtraIndex, ref, key)) {
-    GetRec(db.HistoryExtraFile, ref, &extra);
-    if (!RecordAgrees(extra.Status, ExtraKey(extra.PersonId, extra.ExtraSlot), key)) {
+    if (!ReadThroughIndex(db.HistoryExtraFile, ref, &extra) ||
+        !RecordAgrees(extra.Status, ExtraKey(extra.PersonId, extra.ExtraSlot), key)) {
       w.OutOfStep = HistoryExtraIndexName;
       return;
     }

@@ -111,6 +111,13 @@ TEST_F(DamageTest, AnIndexOutOfStepWithItsRecordsIsToldAndNothingIsSaved) {
 
   const ProgramRun told = RunDamaged(TESSMAIN_PATH, "'2' Enter");
   EXPECT_TRUE(Shows(told, "MEMBIDX.IDX is out of step; nothing is saved. Run tesscheck --repair")) << told.output;
+  // An entry leading past the end of the data file is out of step the same way.
+  WriteRaw("MEMBERS.TBF", members);
+  Patch("MEMBIDX.IDX", 613 + 5, Int32(999));  // item 1 of the root page: mail 1, member 1
+  const ProgramRun past = RunDamaged(TESSMAIN_PATH, "'2' Enter");
+  EXPECT_TRUE(Shows(past, "MEMBIDX.IDX is out of step; nothing is saved. Run tesscheck --repair")) << past.output;
+  WriteRaw("MEMBERS.TBF", swapped);
+
   // The report leaves out both families whose members the index mixes up.
   RunDamaged(TESSREP_PATH, "'4' Enter '0' Enter");
   const std::string report = ReadRaw("FMEMBER.REP");
