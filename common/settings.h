@@ -26,6 +26,7 @@ struct ChurchSettings {
   std::string DefaultZip;       // up to 10
   std::string DefaultTelephone; // up to 14
   bool SettingsChanged = false;  // a counter moved; never written to the file
+  bool operator==(const ChurchSettings&) const = default;
 };
 
 ChurchSettings& Settings();

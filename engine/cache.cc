@@ -93,6 +93,15 @@ bool CouldBeAnIndex(platform::File file, int pageSize) {
   return length >= pageSize && root >= 0 && root < length / pageSize;
 }
 
+// A page that no finished write makes: no items or more than a page holds, or a
+// key longer than the index's. Whatever walked it would read past the page.
+bool PlausiblePage(const IndexPage& page, int keyLen) {
+  if (page.Count < 1 || page.Count > PageItems) return false;
+  for (int i = 1; i <= page.Count; ++i)
+    if (page.Item(i).KeyLen > keyLen) return false;
+  return true;
+}
+
 // Closing: the index's pages written back and its buffers let go; the live root
 // goes into the header.
 void WriteBackAndDrop(KeyIndex& idx) {
@@ -106,6 +115,11 @@ void WriteBackAndDrop(KeyIndex& idx) {
 }
 
 }  // namespace
+
+void engine_internal::PageDamaged(const KeyIndex& idx, int32_t page) {
+  Engine().EngineError = platform::ioerr::kReadFault;
+  FatalError(idx.File.Name, page);
+}
 
 void PackPage(PageBuffer& buffer, int keyLen) {
   if (keyLen >= MaxKeyLen) return;
@@ -158,6 +172,7 @@ void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
     return;
   }
   engine_internal::ReadHeaderAndSlots(idx.File, PageSize(keyLen), kPageSizeDiffers);
+  engine_internal::DropImpossibleChain(idx.File);
   SetIndexFields(idx, keyLen, duplicates);
 }
 
@@ -185,6 +200,7 @@ PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
   buffer.Owner = nullptr;  // a failed read must not leave the old page claimed
   GetRec(idx.File, page, Bytes(buffer));
   UnpackPage(buffer, idx.KeyLen);
+  if (!PlausiblePage(buffer.Page, idx.KeyLen)) engine_internal::PageDamaged(idx, page);
   Assign(buffer, &idx, page);
   Touch(number);
   return buffer;

@@ -40,9 +40,12 @@ void WriteHeader(RecordFile& f) { engine_internal::WriteHeader(f, Engine().Scrat
 
 bool IsSlotNumber(const RecordFile& f, int32_t n) { return n >= 1 && n < f.Slots; }
 
-// A header written before a program was stopped may name slots that were taken
-// since; a chain that cannot be right is dropped so that no live record is
-// handed out as free.
+int32_t TakeSlotAtEnd(RecordFile& f) { return f.Slots++; }
+
+}  // namespace
+
+namespace engine_internal {
+
 void DropImpossibleChain(RecordFile& f) {
   const FileHeader& h = f.Header;
   const bool empty = h.FirstFree == -1 && h.FreeCount == 0;
@@ -52,12 +55,6 @@ void DropImpossibleChain(RecordFile& f) {
     f.Header.FreeCount = 0;
   }
 }
-
-int32_t TakeSlotAtEnd(RecordFile& f) { return f.Slots++; }
-
-}  // namespace
-
-namespace engine_internal {
 
 void InitialiseFile(RecordFile& f, int recLen) {
   f.Header = FileHeader{-1, 0, 0, static_cast<uint16_t>(recLen)};
@@ -108,7 +105,7 @@ void OpenFile(RecordFile& f, std::string_view name, int recLen) {
   if (!Engine().EngineOk) return;
   CheckRecordLength(f, recLen);
   engine_internal::ReadHeaderAndSlots(f, recLen, kRecordSizeDiffers);
-  DropImpossibleChain(f);
+  engine_internal::DropImpossibleChain(f);
 }
 
 void CloseFile(RecordFile& f) {

@@ -162,6 +162,8 @@ void MakeIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
 void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates);
 void CloseIndex(KeyIndex& idx);
 
+// A page read from the file with no items, more than PageItems, or a key longer
+// than K is damage: fatal, a read error naming the page.
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page);
 PageBuffer& AllocPage(KeyIndex& idx);
 void MarkPageDirty(PageBuffer& buffer);

@@ -25,6 +25,12 @@ void InitialiseFile(RecordFile& f, int recLen);
 // record length other than recLen is fatal with `differsCode`.
 void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);
 
+// A header written before a program was stopped may name slots that were taken
+// since; a chain that cannot be right (neither empty nor a first free slot and a
+// count within the file) is dropped so that no live record or page is handed out
+// as free, and no count runs past its range.
+void DropImpossibleChain(RecordFile& f);
+
 // The header written to slot 0 through `through` (the scratch buffer, or another
 // where the scratch buffer's leftover bytes must stay as they are: freed slots
 // carry them), zero-filled behind it.
@@ -37,5 +43,9 @@ bool HoldWrite(RecordFile& f, int32_t n, const void* buffer);
 bool ReadHeld(const RecordFile& f, int32_t n, void* buffer);
 // The unit changed this index's pages or root: its header root is written at the commit.
 void NoteIndexChanged(KeyIndex& idx);
+
+// A page of the index that no finished write makes, or a tree deeper than
+// MaxPathDepth (a child link that leads back up): fatal, a read error naming the page.
+[[noreturn]] void PageDamaged(const KeyIndex& idx, int32_t page);
 
 }  // namespace engine_internal
