@@ -30,6 +30,7 @@ struct ChurchSettings {
   // start. The settings form changes the file's values, which take effect when a
   // program starts again (the run keeps the folder it locked).
   std::string RunDatabasePath, RunReportPath;
+  bool operator==(const ChurchSettings&) const = default;
 };
 
 ChurchSettings& Settings();

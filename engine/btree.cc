@@ -19,6 +19,8 @@ using engine_internal::Op;
 
 namespace {
 
+constexpr std::string_view kTooDeep = " lies deeper than a tree can grow";
+
 constexpr int kMedian = MinPageItems;  // items at or below it stay in a page that splits
 
 // The state of one AddKey or DeleteKey.
@@ -111,12 +113,14 @@ void InsertItem(TreeChange& change, int32_t r, int h) {
   MarkPageDirty(pBuffer);
 }
 
-void DescendInsert(TreeChange& change, int32_t r) {
+// Page r lies at `level` (the root at 1); a tree deeper than any can be is damage.
+void DescendInsert(TreeChange& change, int32_t r, int level) {
   if (r == 0) {
     change.carried = NewItem(change);
     change.carrying = true;
     return;
   }
+  if (level > MaxPathDepth) engine_internal::PageDamaged(change.idx, r, kTooDeep);
   const IndexPage& p = FetchPage(change.idx, r).Page;
   Bisection at = Bisect(change, p);
   if (at.found != 0) {
@@ -124,11 +128,17 @@ void DescendInsert(TreeChange& change, int32_t r) {
     change.carrying = false;
     return;
   }
-  DescendInsert(change, ChildAt(p, at.below));
+  DescendInsert(change, ChildAt(p, at.below), level + 1);
   if (change.carrying) InsertItem(change, r, at.below);
 }
 
 // ---- Deletion -----------------------------------------------------------------
+
+// The parent, the short page and its sibling must be three pages; a damaged tree
+// that names one page twice would have a page merged into itself and let go.
+void CheckThreePages(const TreeChange& change, int32_t r, int32_t x, int32_t s) {
+  if (s == x || s == r || x == r) engine_internal::PageDamaged(change.idx, s, " is named twice where three pages are needed");
+}
 
 // Page x, the child of page r below item h, has one item too few: fill it from a
 // sibling or merge the two, taking the separator from r.
@@ -142,6 +152,7 @@ void Rebalance(TreeChange& change, int32_t r, int32_t x, int h) {
   if (p.Count > h) {  // x has a right sibling
     ++h;
     int32_t s = p.Item(h).RightChild;
+    CheckThreePages(change, r, x, s);
     PageBuffer& bBuffer = FetchPage(idx, s);
     IndexPage& b = bBuffer.Page;
     int n = b.Count;
@@ -169,6 +180,7 @@ void Rebalance(TreeChange& change, int32_t r, int32_t x, int h) {
     MarkPageDirty(uBuffer);
   } else {  // x is the rightmost child: use its left sibling
     int32_t s = ChildAt(p, h - 1);
+    CheckThreePages(change, r, x, s);
     PageBuffer& bBuffer = FetchPage(idx, s);
     IndexPage& b = bBuffer.Page;
     int n = b.Count;
@@ -203,13 +215,14 @@ void Rebalance(TreeChange& change, int32_t r, int32_t x, int h) {
 
 // Replaces the item being deleted by the greatest item of subtree y, taken out of
 // its leaf.
-void TakePredecessor(TreeChange& change, int32_t y) {
+void TakePredecessor(TreeChange& change, int32_t y, int level) {
+  if (level > MaxPathDepth) engine_internal::PageDamaged(change.idx, y, kTooDeep);
   PageBuffer& qBuffer = FetchPage(change.idx, y);
   IndexPage& q = qBuffer.Page;
   int count = q.Count;
   int32_t z = q.Item(count).RightChild;
   if (z != 0) {
-    TakePredecessor(change, z);
+    TakePredecessor(change, z, level + 1);
     if (change.shortPage) Rebalance(change, y, z, count);
     return;
   }
@@ -224,18 +237,19 @@ void TakePredecessor(TreeChange& change, int32_t y) {
   MarkPageDirty(qBuffer);
 }
 
-void DescendDelete(TreeChange& change, int32_t r) {
+void DescendDelete(TreeChange& change, int32_t r, int level) {
   if (r == 0) {
     Engine().EngineOk = false;
     change.shortPage = false;
     return;
   }
+  if (level > MaxPathDepth) engine_internal::PageDamaged(change.idx, r, kTooDeep);
   PageBuffer& pBuffer = FetchPage(change.idx, r);
   IndexPage& p = pBuffer.Page;
   Bisection at = Bisect(change, p);
   int32_t x = ChildAt(p, at.below);
   if (at.found == 0) {
-    DescendDelete(change, x);
+    DescendDelete(change, x, level + 1);
   } else {
     change.dataRef = p.Item(at.found).DataRef;
     if (x == 0) {
@@ -247,7 +261,7 @@ void DescendDelete(TreeChange& change, int32_t r) {
     }
     change.foundPage = r;
     change.foundItem = at.found;
-    TakePredecessor(change, x);
+    TakePredecessor(change, x, level + 1);
   }
   if (change.shortPage) Rebalance(change, r, x, at.below);
 }
@@ -259,7 +273,7 @@ void AddKey(KeyIndex& idx, DataRef dataRef, std::string& key) {
   CutKey(key, idx.KeyLen);
   Engine().EngineOk = true;
   TreeChange change{idx, key, dataRef};
-  DescendInsert(change, idx.Root);
+  DescendInsert(change, idx.Root, 1);
   if (change.carrying) {  // the tree was empty or its root split: grow a new root
     PageBuffer& qBuffer = AllocPage(idx);
     IndexPage& q = qBuffer.Page;
@@ -277,7 +291,7 @@ void DeleteKey(KeyIndex& idx, DataRef& dataRef, std::string& key) {
   CutKey(key, idx.KeyLen);
   Engine().EngineOk = true;
   TreeChange change{idx, key, dataRef};
-  DescendDelete(change, idx.Root);
+  DescendDelete(change, idx.Root, 1);
   if (change.shortPage) {
     PageBuffer& rootBuffer = FetchPage(idx, idx.Root);
     if (rootBuffer.Page.Count == 0) {  // the root's last item went down in a merge

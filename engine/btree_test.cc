@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -632,6 +633,38 @@ TEST_F(BTreeTest, CheckIndexFindsDamage) {
     c.damage();  // not marked dirty: the next Make drops it unwritten
     Problems problems = CheckIndex(idx_);
     EXPECT_TRUE(Mentions(problems, c.complaint)) << ::testing::PrintToString(problems);
+  }
+}
+
+// A deletion that leaves a leaf short takes items from its sibling; in a damaged
+// tree whose parent names the short leaf twice, the "sibling" is the leaf itself.
+// Merging it into itself and letting it go would leave a buffer without an index:
+// the program stops with a read error naming the page instead.
+TEST_F(BTreeTest, ADeletionInATreeThatNamesALeafTwiceStopsTheProgram) {
+  struct Case {
+    const char* name;
+    bool rightLeafTwice;  // else the left leaf
+    int deleted;
+  };
+  const Case cases[] = {
+      {"the right sibling is the short leaf", false, 10},
+      {"the left sibling is the short leaf", true, 330},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitEngine();
+    BuildLeaves({16, 16});
+    IndexPage& root = FetchPage(idx_, idx_.Root).Page;
+    const int32_t leaf = c.rightLeafTwice ? root.Item(1).RightChild : root.LeftChild;
+    root.LeftChild = leaf;
+    root.Item(1).RightChild = leaf;
+    EXPECT_TRUE(EndsTheProgram([&] { Delete(Num(c.deleted)); }));
+    const std::string report = ReadRaw("VARNIX.ERR");
+    EXPECT_NE(report.find("Error 1006: File is damaged"), std::string::npos) << report;
+    EXPECT_NE(report.find("Record: " + std::to_string(leaf) + "\r\n"), std::string::npos)
+        << report;
+    platform::FileClose(idx_.File.Handle);
+    idx_ = KeyIndex{};
   }
 }
 

@@ -133,6 +133,18 @@ bool IsPageSize(int length) {
   return length >= PageSize(0) && length <= PageSize(MaxKeyLen) && (length - kPageHeadSize) % PageItems == 0;
 }
 
+// What no finished write leaves in a page: no items or more than a page holds, or
+// a key longer than the index's; whatever walked it would read past the page.
+// Said after the page's name ("page 5 holds 0 items"); empty when none.
+std::string PageDamage(const IndexPage& page, int keyLen) {
+  if (page.Count < 1 || page.Count > PageItems) return " holds " + std::to_string(page.Count) + " items";
+  for (int i = 1; i <= page.Count; ++i)
+    if (page.Item(i).KeyLen > keyLen)
+      return ", item " + std::to_string(i) + ": a key of " + std::to_string(page.Item(i).KeyLen) +
+             " characters where " + std::to_string(keyLen) + " is the most";
+  return "";
+}
+
 // What no finished write could have left in an open index: the header's damage,
 // a root outside the pages, a root page whose item count or key lengths cannot be.
 std::string IndexDamage(KeyIndex& idx, int64_t length) {
@@ -148,14 +160,8 @@ std::string IndexDamage(KeyIndex& idx, int64_t length) {
       read != static_cast<std::size_t>(pageSize))
     return "root page " + std::to_string(root) + " cannot be read";
   UnpackPage(page, idx.KeyLen);
-  if (page.Page.Count < 1 || page.Page.Count > PageItems)
-    return "root page " + std::to_string(root) + " holds " + std::to_string(page.Page.Count) + " items";
-  for (int i = 1; i <= page.Page.Count; ++i)
-    if (page.Page.Item(i).KeyLen > idx.KeyLen)
-      return "root page " + std::to_string(root) + ", item " + std::to_string(i) + ": a key of " +
-             std::to_string(page.Page.Item(i).KeyLen) + " characters where " + std::to_string(idx.KeyLen) +
-             " is the most";
-  return "";
+  const std::string damage = PageDamage(page.Page, idx.KeyLen);
+  return damage.empty() ? "" : "root page " + std::to_string(root) + damage;
 }
 
 // An index that cannot be used counts as missing, so that it is rebuilt; what is
@@ -166,6 +172,7 @@ void FailSoftly(KeyIndex& idx, std::string damage) {
   Engine().EngineError = engine_internal::kDamaged;
   Engine().EngineOk = false;
 }
+
 
 // Closing: the index's pages written back and its buffers let go; the live root
 // goes into the header.
@@ -180,6 +187,12 @@ void WriteBackAndDrop(KeyIndex& idx) {
 }
 
 }  // namespace
+
+void engine_internal::PageDamaged(const KeyIndex& idx, int32_t page, std::string_view what) {
+  Engine().Damage = "page " + std::to_string(page) + std::string(what);
+  Engine().EngineError = DamagedFileError;
+  FatalError(idx.File.Name, page);
+}
 
 void PackPage(PageBuffer& buffer, int keyLen) {
   if (keyLen >= MaxKeyLen) return;
@@ -264,18 +277,15 @@ PageBuffer& FetchPage(KeyIndex& idx, int32_t page) {
     Touch(held);
     return Buffer(held);
   }
-  if (page < 1 || page >= idx.File.Slots) {
-    // A link to a page the file does not have: the index is damaged.
-    Engine().Damage = "a link to page " + std::to_string(page) + ", outside the pages 1.." +
-                      std::to_string(idx.File.Slots - 1);
-    Engine().EngineError = DamagedFileError;
-    CheckIo(idx.File, page);
-  }
+  if (page < 1 || page >= idx.File.Slots)
+    engine_internal::PageDamaged(idx, page, " lies outside the pages 1.." + std::to_string(idx.File.Slots - 1));
   const int number = TakeOldestBuffer();
   PageBuffer& buffer = Buffer(number);
   Assign(buffer, nullptr, buffer.PageNo);  // a failed read must not leave the old page claimed
   GetRec(idx.File, page, Bytes(buffer));
   UnpackPage(buffer, idx.KeyLen);
+  if (const std::string damage = PageDamage(buffer.Page, idx.KeyLen); !damage.empty())
+    engine_internal::PageDamaged(idx, page, damage);
   Assign(buffer, &idx, page);
   Touch(number);
   return buffer;

@@ -2,7 +2,9 @@
 // replacement with write-back, closing one index of two, freed pages reused.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
@@ -166,6 +168,34 @@ TEST_F(CacheTest, AReleasedPageIsTheNextOneAllocated) {
   EXPECT_EQ(AllocPage(idx).PageNo, 2);
   EXPECT_EQ(idx.File.Header.FreeCount, 0);
   EXPECT_EQ(AllocPage(idx).PageNo, 4);
+}
+
+// As in a data file: the pages of a chain that cannot be right are never handed
+// out, and its count never runs past its range.
+// An index whose free chain cannot be right is damaged: it opens as a missing one
+// would (the programs rebuild it), with what is wrong said, so that no page in use
+// is ever handed out as free.
+TEST_F(CacheTest, AnIndexWhoseFreeChainCannotBeRightOpensAsMissing) {
+  struct Case {
+    int32_t firstFree, freeCount;
+  };
+  const Case cases[] = {{99, 1}, {0, 1}, {-7, 1}, {2, 0}, {2, 9}, {-1, 3}, {2, -1}, {2, INT32_MIN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstFree) + " " + std::to_string(c.freeCount));
+    InitEngine();
+    KeyIndex idx;
+    MakeIndex(idx, Path("I.IDX"), 6, false);
+    for (int n = 1; n <= 3; ++n) Fill(AllocPage(idx), 16, n);
+    ReleasePage(FetchPage(idx, 2));
+    idx.File.Header.FirstFree = c.firstFree;
+    idx.File.Header.FreeCount = c.freeCount;
+    CloseIndex(idx);
+    OpenIndex(idx, Path("I.IDX"), 6, false);
+    EXPECT_FALSE(EngineOk());
+    EXPECT_EQ(EngineError(), DamagedFileError);
+    EXPECT_FALSE(Engine().Damage.empty());
+    EXPECT_FALSE(idx.File.Handle.IsOpen());
+  }
 }
 
 TEST_F(CacheTest, MakingAnIndexAgainOverAnOpenHandleWritesNoneOfItsPages) {

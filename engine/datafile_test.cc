@@ -230,6 +230,37 @@ TEST_F(DataFileTest, WrongRecordLengthsAreFatal) {
   EXPECT_EQ(EngineError(), 1000);
 }
 
+// The end-of-run clean-up closes every file whose handle is open (as the
+// programs close the history files). A file whose open stopped the program on a
+// record length that differs must not be written by that close: today CloseFile
+// writes a header of the stored length from the scratch buffer, which zeroes the
+// start of slot 1 when the stored length is the larger, and reads past the
+// buffer's 1093 bytes when the stored length is larger still. To be enabled when
+// the open lets go of such a file before it stops the program.
+RecordFile g_openedAtEnd;
+
+TEST_F(DataFileTest, DISABLED_AFileWhoseOpenStoppedTheProgramIsLeftAsItWas) {
+  const uint16_t storedLengths[] = {234, 0xFFFF};
+  for (uint16_t stored : storedLengths) {
+    SCOPED_TRACE(stored);
+    InitEngine();
+    RecordFile f = MadeWith("MAIL.TBF", 209, 2);
+    CloseFile(f);
+    std::string bytes = ReadRaw("MAIL.TBF");
+    bytes.replace(12, 2, std::string(reinterpret_cast<const char*>(&stored), 2));
+    WriteRaw("MAIL.TBF", bytes);
+    SetFatalCleanup([] {
+      if (g_openedAtEnd.Handle.IsOpen()) CloseFile(g_openedAtEnd);
+    });
+    EXPECT_TRUE(EndsTheProgram([&] { OpenFile(g_openedAtEnd, Path("MAIL.TBF"), 209); }));
+    EXPECT_EQ(EngineError(), 1003);
+    const std::string after = ReadRaw("MAIL.TBF");
+    EXPECT_TRUE(after == bytes) << "the file was written: " << after.size() << " bytes, "
+                                << bytes.size() << " before";
+    if (g_openedAtEnd.Handle.IsOpen()) platform::FileClose(g_openedAtEnd.Handle);
+  }
+}
+
 TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
   struct Case {
     const char* what;

@@ -189,6 +189,8 @@ void CloseIndex(KeyIndex& idx);
 // leave the cache unwritten and nothing is written to the file.
 void ReleaseIndex(KeyIndex& idx);
 
+// A page read from the file with no items, more than PageItems, or a key longer
+// than K is damage: fatal, a read error naming the page.
 PageBuffer& FetchPage(KeyIndex& idx, int32_t page);
 PageBuffer& AllocPage(KeyIndex& idx);
 void MarkPageDirty(PageBuffer& buffer);

@@ -55,4 +55,9 @@ bool ReadHeld(const RecordFile& f, int32_t n, void* buffer);
 // The unit changed this index's pages or root: its header root is written at the commit.
 void NoteIndexChanged(KeyIndex& idx);
 
+// A page of the index that no finished write makes, or a tree deeper than
+// MaxPathDepth (a child link that leads back up): fatal error 1006 naming the page,
+// `what` said after it ("page 7 holds 0 items").
+[[noreturn]] void PageDamaged(const KeyIndex& idx, int32_t page, std::string_view what);
+
 }  // namespace engine_internal

@@ -23,6 +23,12 @@ int32_t ChildAt(const IndexPage& page, int j) {
   return j == 0 ? page.LeftChild : page.Item(j).RightChild;
 }
 
+// One step down the current position, which a damaged tree must not overflow.
+void StepDown(KeyIndex& idx, int32_t page, int32_t item) {
+  if (idx.Depth >= MaxPathDepth) engine_internal::PageDamaged(idx, page, " lies deeper than a tree can grow");
+  idx.Path[++idx.Depth] = PathStep{page, item};
+}
+
 void TakeItem(const IndexItem& item, DataRef& dataRef, std::string& key) {
   key.assign(item.KeyText());
   dataRef = item.DataRef;
@@ -53,8 +59,7 @@ void LocateKey(KeyIndex& idx, std::string& key, DataRef& dataRef) {
   d = 0;
   int32_t r = idx.Root;
   while (r != 0 && !engine.EngineOk) {
-    ++d;
-    idx.Path[d].Page = r;
+    StepDown(idx, r, 0);
     const IndexPage& p = FetchPage(idx, r).Page;
     // Reference 0 sorts below every stored item of an equal key, so in an index
     // with duplicates this never matches and ends before the first of them.
@@ -96,8 +101,7 @@ void NextKey(KeyIndex& idx, DataRef& dataRef, std::string& key) {
     r = ChildAt(*p, idx.Path[d].Item);
   }
   while (r != 0) {  // down to the leftmost leaf of the subtree after the current item
-    ++d;
-    idx.Path[d] = PathStep{r, 0};
+    StepDown(idx, r, 0);
     p = &FetchPage(idx, r).Page;
     r = p->LeftChild;
   }
@@ -128,8 +132,7 @@ void PrevKey(KeyIndex& idx, DataRef& dataRef, std::string& key) {
   }
   while (r != 0) {  // down to the rightmost leaf of the subtree before the current item
     p = &FetchPage(idx, r).Page;
-    ++d;
-    idx.Path[d] = PathStep{r, p->Count};
+    StepDown(idx, r, p->Count);
     r = p->Item(p->Count).RightChild;
   }
   if (d != 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -219,6 +221,75 @@ TEST_F(SearchTest, AThreeLevelIndexIsWalkedAndSearchedInOrder) {
     ASSERT_EQ(Search(key(2 * i + 1)), after);
     if (!last) {
       EXPECT_EQ(Prev(), At(key(2 * i), i + 1));
+    }
+  }
+}
+
+// A page on disk that no finished write makes, or a tree deeper than any can be,
+// stops the program with a read error naming the file and the page, before
+// anything reads past the page's items or the path.
+TEST_F(SearchTest, ADamagedPageStopsTheProgramWhenItIsRead) {
+  constexpr int kKeyLen = 10;
+  constexpr int kItemSize = kKeyLen + 9;
+  constexpr int kPageSize = 5 + PageItems * kItemSize;
+  // Forty names: a root over two leaves.
+  const Entries kLeaves = [] {
+    Entries names;
+    for (int i = 0; i < 40; ++i) names.push_back({std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(100 + i), i + 1});
+    return names;
+  }();
+  constexpr std::size_t kItem1KeyLen = 5 + 8;  // offset in the page of item 1's key length
+  const auto link = [](std::string& page, std::size_t offset, int32_t to) {
+    std::memcpy(page.data() + offset, &to, 4);
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(std::string& page, int32_t self)> apply;
+  };
+  const Damage damages[] = {
+      {"no items", [](std::string& page, int32_t) { page[0] = 0; }},
+      {"33 items", [](std::string& page, int32_t) { page[0] = 33; }},
+      {"255 items", [](std::string& page, int32_t) { page[0] = '\xFF'; }},
+      {"a key one longer than K", [](std::string& page, int32_t) { page[kItem1KeyLen] = kKeyLen + 1; }},
+      {"a key of 255", [](std::string& page, int32_t) { page[kItem1KeyLen] = '\xFF'; }},
+      {"a page that is its own child",
+       [&](std::string& page, int32_t self) {
+         link(page, 1, self);
+         for (std::size_t i = 0; i < PageItems; ++i) link(page, 5 + i * kItemSize + 4, self);
+       }},
+  };
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"NextKey", [&] { Next(); }},
+      {"PrevKey", [&] { Prev(); }},
+      {"SearchKey", [&] { Search("C"); }},
+      {"AddKey", [&] { std::string key = "CARTER"; AddKey(idx_, 4, key); }},
+      {"DeleteKey", [&] { std::string key = "CARTER"; DataRef ref = 0; DeleteKey(idx_, ref, key); }},
+  };
+  for (const Damage& d : damages) {
+    for (const auto& [callName, call] : calls) {
+      SCOPED_TRACE(std::string(d.name) + ", " + callName);
+      // The pages below the root: the open checks the root page itself.
+      Make(kKeyLen, false, kLeaves);
+      const int32_t root = idx_.Root;
+      const int32_t pages = idx_.File.Slots;
+      CloseIndex(idx_);
+      std::string bytes = ReadRaw("S.IDX");
+      for (int32_t p = 1; p < pages; ++p) {
+        if (p == root) continue;
+        std::string page = bytes.substr(static_cast<std::size_t>(p * kPageSize), kPageSize);
+        d.apply(page, p);
+        bytes.replace(static_cast<std::size_t>(p * kPageSize), kPageSize, page);
+      }
+      WriteRaw("S.IDX", bytes);
+      OpenIndex(idx_, Path("S.IDX"), kKeyLen, false);
+      ASSERT_TRUE(EngineOk());
+      EXPECT_TRUE(EndsTheProgram(call));
+      const std::string report = ReadRaw("VARNIX.ERR");
+      EXPECT_NE(report.find("Error 1006: File is damaged"), std::string::npos) << report;
+      EXPECT_NE(report.find("S.IDX\r\nRecord: "), std::string::npos) << report;
+      platform::FileClose(idx_.File.Handle);
+      idx_ = KeyIndex{};
+      InitEngine();
     }
   }
 }

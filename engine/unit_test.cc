@@ -336,7 +336,7 @@ TEST_F(UnitTest, ALinkToAPageBeyondTheFileIsDamage) {
     SearchKey(idx, ref, key);
   }));
   EXPECT_EQ(EngineError(), DamagedFileError);
-  EXPECT_EQ(Engine().Damage, "a link to page 999, outside the pages 1..3");
+  EXPECT_EQ(Engine().Damage, "page 999 lies outside the pages 1..3");
   platform::FileClose(idx.File.Handle);
 }
 

@@ -1,7 +1,7 @@
 // Files by name on POSIX: positioned transfers with pread/pwrite, errno turned
 // into the codes the engine reports, and a name found in other letter case when
 // the spelling given does not exist (files copied from a PC disk are often lower
-// case).
+// case). For tests and fuzzing the same calls can serve files held in memory.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -117,6 +120,143 @@ int OpenExisting(std::string_view name, int flags, File& file) {
   });
 }
 
+// ---- Files held in memory (a test seam) ----------------------------------------
+//
+// They behave as the disk does for every call the programs make: a handle keeps
+// its file when the name is deleted or renamed away, a create of an existing name
+// truncates the file every handle sees, a read past the end is short.
+
+constexpr int kFirstMemoryHandle = 1 << 24;  // beyond any descriptor the system hands out
+constexpr std::size_t kMemoryFileLimit = std::size_t{64} << 20;
+
+using MemoryBytes = std::shared_ptr<std::string>;
+
+struct MemoryHandle {
+  MemoryBytes bytes;
+  bool readOnly = false;
+};
+
+struct MemoryFiles {
+  bool enabled = false;
+  std::map<std::string, MemoryBytes> byName;
+  std::map<int, MemoryHandle> open;
+  int nextHandle = kFirstMemoryHandle;
+};
+
+MemoryFiles g_memory;
+
+// The key of an existing file: the name as spelled, else the first in byte order
+// that differs from it in the letter case of its last part only.
+std::optional<std::string> MemoryName(std::string_view name) {
+  const std::string path = NativePath(name);
+  if (g_memory.byName.contains(path)) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  for (const auto& entry : g_memory.byName) {
+    const std::string& stored = entry.first;
+    if (stored.size() == path.size() && stored.compare(0, nameStart, path, 0, nameStart) == 0 &&
+        SameIgnoringCase(std::string_view(stored).substr(nameStart),
+                         std::string_view(path).substr(nameStart)))
+      return stored;
+  }
+  return std::nullopt;
+}
+
+MemoryHandle* FindMemoryHandle(File file) {
+  const auto found = g_memory.open.find(file.fd);
+  return found == g_memory.open.end() ? nullptr : &found->second;
+}
+
+int OpenMemoryHandle(MemoryBytes bytes, bool readOnly, File& file) {
+  file.fd = g_memory.nextHandle++;
+  g_memory.open[file.fd] = MemoryHandle{std::move(bytes), readOnly};
+  return ioerr::kNone;
+}
+
+// The file of exactly that name, made empty when there is none.
+const MemoryBytes& MemoryFileNamed(std::string_view name) {
+  MemoryBytes& bytes = g_memory.byName[NativePath(name)];
+  if (!bytes) bytes = std::make_shared<std::string>();
+  return bytes;
+}
+
+int MemoryCreate(std::string_view name, File& file) {
+  const MemoryBytes& bytes = MemoryFileNamed(name);
+  bytes->clear();
+  return OpenMemoryHandle(bytes, false, file);
+}
+
+int MemoryOpen(std::string_view name, bool readOnly, File& file) {
+  file = File{};
+  const std::optional<std::string> stored = MemoryName(name);
+  if (!stored) return ioerr::kFileNotFound;
+  return OpenMemoryHandle(g_memory.byName[*stored], readOnly, file);
+}
+
+int MemoryReadAt(File file, int64_t offset, void* buffer, std::size_t length,
+                 std::size_t& transferred) {
+  const MemoryHandle* handle = FindMemoryHandle(file);
+  if (handle == nullptr) return ioerr::kInvalidHandle;
+  if (offset < 0) return ioerr::kReadFault;
+  const std::string& bytes = *handle->bytes;
+  if (static_cast<uint64_t>(offset) >= bytes.size()) return ioerr::kNone;
+  transferred = std::min(length, bytes.size() - static_cast<std::size_t>(offset));
+  std::memcpy(buffer, bytes.data() + offset, transferred);
+  return ioerr::kNone;
+}
+
+int MemoryWriteAt(File file, int64_t offset, const void* buffer, std::size_t length,
+                  std::size_t& transferred) {
+  const MemoryHandle* handle = FindMemoryHandle(file);
+  if (handle == nullptr || handle->readOnly) return ioerr::kInvalidHandle;
+  if (offset < 0 || static_cast<uint64_t>(offset) + length > kMemoryFileLimit)
+    return ioerr::kWriteFault;
+  std::string& bytes = *handle->bytes;
+  const std::size_t end = static_cast<std::size_t>(offset) + length;
+  if (bytes.size() < end) bytes.resize(end, '\0');
+  std::memcpy(bytes.data() + offset, buffer, length);
+  transferred = length;
+  return ioerr::kNone;
+}
+
+int MemoryLength(File file, int64_t& length) {
+  const MemoryHandle* handle = FindMemoryHandle(file);
+  if (handle == nullptr) return ioerr::kInvalidHandle;
+  length = static_cast<int64_t>(handle->bytes->size());
+  return ioerr::kNone;
+}
+
+int MemoryTruncate(File file, int64_t length) {
+  const MemoryHandle* handle = FindMemoryHandle(file);
+  if (handle == nullptr) return ioerr::kInvalidHandle;
+  if (handle->readOnly || length < 0 || static_cast<uint64_t>(length) > kMemoryFileLimit)
+    return ioerr::kWriteFault;
+  handle->bytes->resize(static_cast<std::size_t>(length), '\0');
+  return ioerr::kNone;
+}
+
+int MemoryClose(File& file) {
+  const bool known = g_memory.open.erase(file.fd) == 1;
+  file.fd = -1;
+  return known ? ioerr::kNone : ioerr::kInvalidHandle;
+}
+
+int MemoryDelete(std::string_view name) {
+  const std::optional<std::string> stored = MemoryName(name);
+  if (!stored) return ioerr::kFileNotFound;
+  g_memory.byName.erase(*stored);
+  return ioerr::kNone;
+}
+
+int MemoryReplace(std::string_view from, std::string_view to) {
+  const auto source = g_memory.byName.find(NativePath(from));
+  if (source == g_memory.byName.end()) return ioerr::kFileNotFound;
+  MemoryBytes bytes = source->second;
+  g_memory.byName.erase(source);
+  g_memory.byName[NativePath(to)] = std::move(bytes);
+  return ioerr::kNone;
+}
+
 }  // namespace
 
 std::string NativePath(std::string_view name) {
@@ -127,6 +267,7 @@ std::string NativePath(std::string_view name) {
 
 int FileCreate(std::string_view name, File& file) {
   file = File{};
+  if (g_memory.enabled) return MemoryCreate(name, file);
   std::string path = NativePath(name);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return PathErrorCode(path, errno);
@@ -134,9 +275,13 @@ int FileCreate(std::string_view name, File& file) {
   return ioerr::kNone;
 }
 
-int FileOpen(std::string_view name, File& file) { return OpenExisting(name, O_RDWR, file); }
+int FileOpen(std::string_view name, File& file) {
+  if (g_memory.enabled) return MemoryOpen(name, false, file);
+  return OpenExisting(name, O_RDWR, file);
+}
 
 int FileOpenForReading(std::string_view name, File& file) {
+  if (g_memory.enabled) return MemoryOpen(name, true, file);
   return OpenExisting(name, O_RDONLY, file);
 }
 
@@ -146,6 +291,7 @@ int FileReadAt(File file, int64_t offset, void* buffer, std::size_t length,
   int fault = 0;
   if (FaultFires(g_faults.read, fault)) return fault;
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return MemoryReadAt(file, offset, buffer, length, transferred);
   char* out = static_cast<char*>(buffer);
   while (transferred < length) {
     ssize_t n = pread(file.fd, out + transferred, length - transferred,
@@ -164,6 +310,7 @@ int FileWriteAt(File file, int64_t offset, const void* buffer, std::size_t lengt
   int fault = 0;
   if (FaultFires(g_faults.write, fault)) return fault;
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return MemoryWriteAt(file, offset, buffer, length, transferred);
   const char* in = static_cast<const char*>(buffer);
   while (transferred < length) {
     ssize_t n = pwrite(file.fd, in + transferred, length - transferred,
@@ -178,6 +325,7 @@ int FileWriteAt(File file, int64_t offset, const void* buffer, std::size_t lengt
 
 int FileCommit(File file) {
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return FindMemoryHandle(file) ? ioerr::kNone : ioerr::kInvalidHandle;
   if (fdatasync(file.fd) != 0) return ErrorCodeFromErrno(errno, ioerr::kWriteFault);
   return ioerr::kNone;
 }
@@ -185,6 +333,7 @@ int FileCommit(File file) {
 int FileLength(File file, int64_t& length) {
   length = 0;
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return MemoryLength(file, length);
   struct stat st;
   if (fstat(file.fd, &st) != 0) return ErrorCodeFromErrno(errno, ioerr::kReadFault);
   length = static_cast<int64_t>(st.st_size);
@@ -193,6 +342,7 @@ int FileLength(File file, int64_t& length) {
 
 int FileTruncate(File file, int64_t length) {
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return MemoryTruncate(file, length);
   while (ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return ErrorCodeFromErrno(errno, ioerr::kWriteFault);
   }
@@ -201,6 +351,7 @@ int FileTruncate(File file, int64_t length) {
 
 int FileClose(File& file) {
   if (!file.IsOpen()) return ioerr::kFileNotOpen;
+  if (g_memory.enabled) return MemoryClose(file);
   int rc = close(file.fd);
   int err = errno;
   file.fd = -1;
@@ -211,12 +362,14 @@ int FileClose(File& file) {
 }
 
 int FileDelete(std::string_view name) {
+  if (g_memory.enabled) return MemoryDelete(name);
   return OnExistingFile(name, [](const std::string& path) {
     return unlink(path.c_str()) == 0 ? 0 : errno;
   });
 }
 
 int FileReplace(std::string_view from, std::string_view to) {
+  if (g_memory.enabled) return MemoryReplace(from, to);
   std::string fromPath = NativePath(from), toPath = NativePath(to);
   if (rename(fromPath.c_str(), toPath.c_str()) == 0) return ioerr::kNone;
   int code = PathErrorCode(fromPath, errno);
@@ -260,6 +413,7 @@ int MakeFolder(std::string_view name) {
 }
 
 int SyncFolderOf(std::string_view name) {
+  if (g_memory.enabled) return ioerr::kNone;
   const std::string folder = FolderOf(NativePath(name));
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return PathErrorCode(folder + "/.", errno);
@@ -318,5 +472,21 @@ void FailNthReadForTests(int nth, int code) { g_faults.read = Fault{nth, code}; 
 void FailNthWriteForTests(int nth, int code) { g_faults.write = Fault{nth, code}; }
 
 void ClearFileFaultsForTests() { g_faults = FileFaults{}; }
+
+void UseMemoryFilesForTests(bool enabled) {
+  g_memory = MemoryFiles{};
+  g_memory.enabled = enabled;
+}
+
+void PutMemoryFileForTests(std::string_view name, std::string_view bytes) {
+  MemoryFileNamed(name)->assign(bytes);
+}
+
+bool GetMemoryFileForTests(std::string_view name, std::string& bytes) {
+  const auto found = g_memory.byName.find(NativePath(name));
+  if (found == g_memory.byName.end()) return false;
+  bytes = *found->second;
+  return true;
+}
 
 }  // namespace platform

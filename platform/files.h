@@ -102,4 +102,14 @@ void FailNthReadForTests(int nth, int code = 0);
 void FailNthWriteForTests(int nth, int code = 0);
 void ClearFileFaultsForTests();
 
+// Test seam: while on, the calls above that take a name or a handle (all but the
+// folder lock) serve files from memory, and the disk is not touched. A file's name
+// is its NativePath; other letter case is found as on the disk; every folder
+// exists. Turning it on starts from no files; turning it off drops them. A write
+// that would take a file past 64 MiB fails as on a full disk.
+void UseMemoryFilesForTests(bool enabled);
+// Sets (or makes) a memory file; false from GetMemoryFileForTests when there is none.
+void PutMemoryFileForTests(std::string_view name, std::string_view bytes);
+bool GetMemoryFileForTests(std::string_view name, std::string& bytes);
+
 }  // namespace platform

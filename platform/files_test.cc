@@ -314,6 +314,113 @@ TEST_F(FilesTest, ClearingDisarmsBothSeams) {
 namespace platform {
 namespace {
 
+// A run of calls whose codes, lengths and bytes are written down, so that files in
+// memory can be held to what the disk does: other handles see a write, a
+// truncation and a create over the name; a handle keeps its file after the name is
+// renamed away or deleted; a read-only handle refuses changes.
+class MemoryFilesTest : public FilesTest {
+ protected:
+  void TearDown() override {
+    UseMemoryFilesForTests(false);
+    FilesTest::TearDown();
+  }
+
+  std::string Transcript() {
+    log_.clear();
+    File a, b, r;
+    Note("create", FileCreate(Path("DATA.TBF"), a));
+    Write(a, 0, "AAAA");
+    Write(a, 8, "CC");  // the gap reads as zeros
+    Write(a, -1, "X");
+    Length(a);
+    Note("open other case", FileOpen(Path("data.tbf"), b));
+    Read(b, 0, 12);
+    Read(b, 9, 4);
+    Read(b, 40, 4);
+    Read(b, -1, 4);
+    Note("truncate", FileTruncate(a, 6));
+    Length(b);
+    Note("extend", FileTruncate(b, 7));
+    Read(a, 0, 12);
+    Note("create again", FileCreate(Path("DATA.TBF"), r));
+    Length(a);
+    Note("close", FileClose(r));
+    Write(b, 0, "BB");
+    Note("replace", FileReplace(Path("DATA.TBF"), Path("MOVED.TBF")));
+    Note("replace gone", FileReplace(Path("DATA.TBF"), Path("MOVED.TBF")));
+    Note("open renamed", FileOpen(Path("DATA.TBF"), r));
+    Note("open for reading", FileOpenForReading(Path("Moved.TBF"), r));
+    Read(r, 0, 4);
+    Write(r, 0, "R");
+    Note("truncate read-only", FileTruncate(r, 0));
+    Note("close", FileClose(r));
+    Note("delete", FileDelete(Path("MOVED.tbf")));
+    Note("delete again", FileDelete(Path("MOVED.TBF")));
+    Write(a, 2, "DD");
+    Read(b, 0, 8);
+    Note("commit", FileCommit(a));
+    Note("sync folder", SyncFolderOf(Path("DATA.TBF")));
+    Note("close", FileClose(a));
+    Note("close", FileClose(b));
+    Note("close closed", FileClose(b));
+    Note("open deleted", FileOpen(Path("MOVED.TBF"), a));
+    return log_;
+  }
+
+ private:
+  void Note(const std::string& what, int code) {
+    log_ += what + " " + std::to_string(code) + "\n";
+  }
+  void Write(File file, int64_t offset, const std::string& bytes) {
+    std::size_t moved = 99;
+    Note("write " + std::to_string(offset), FileWriteAt(file, offset, bytes.data(), bytes.size(), moved));
+    log_ += "  moved " + std::to_string(moved) + "\n";
+  }
+  void Read(File file, int64_t offset, std::size_t length) {
+    std::string bytes(length, '?');
+    std::size_t moved = 99;
+    Note("read " + std::to_string(offset), FileReadAt(file, offset, bytes.data(), length, moved));
+    log_ += "  got \"" + bytes.substr(0, moved) + "\"\n";
+  }
+  void Length(File file) {
+    int64_t length = -1;
+    Note("length", FileLength(file, length));
+    log_ += "  " + std::to_string(length) + "\n";
+  }
+
+  std::string log_;
+};
+
+TEST_F(MemoryFilesTest, BehaveAsTheDiskDoesAndLeaveItAlone) {
+  const std::string onDisk = Transcript();
+  ASSERT_EQ(FolderNames(), std::vector<std::string>{});
+  UseMemoryFilesForTests(true);
+  EXPECT_EQ(Transcript(), onDisk);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{});
+}
+
+TEST_F(MemoryFilesTest, AreSetAndReadByNameAndDroppedWhenTurnedOff) {
+  UseMemoryFilesForTests(true);
+  PutMemoryFileForTests("DB\\MAIL.TBF", "abc");
+  File file;
+  ASSERT_EQ(FileOpen("DB/mail.tbf", file), ioerr::kNone);
+  std::size_t moved = 0;
+  ASSERT_EQ(FileWriteAt(file, 3, "de", 2, moved), ioerr::kNone);
+  // A write past the limit fails as on a full disk, and moves nothing.
+  EXPECT_EQ(FileWriteAt(file, int64_t{64} << 20, "x", 1, moved), ioerr::kWriteFault);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(FileClose(file), ioerr::kNone);
+  std::string bytes;
+  ASSERT_TRUE(GetMemoryFileForTests("DB/MAIL.TBF", bytes));
+  EXPECT_EQ(bytes, "abcde");
+  EXPECT_FALSE(GetMemoryFileForTests("DB/OTHER.TBF", bytes));
+
+  UseMemoryFilesForTests(true);  // starts again from no files
+  EXPECT_EQ(FileOpen("DB/MAIL.TBF", file), ioerr::kFileNotFound);
+  UseMemoryFilesForTests(false);
+  EXPECT_EQ(FileOpen(Path("DB/MAIL.TBF"), file), ioerr::kPathNotFound);
+}
+
 TEST_F(FilesTest, AFolderIsLockedByOneHolderAtATime) {
   FolderLock first, second;
   ASSERT_EQ(LockFolder(Folder(), first), ioerr::kNone);
