@@ -15,34 +15,39 @@ constexpr int kSearchWidth = 13;
 // the database. False when one was left there.
 bool LoadExtraLines(WorkingMember& member) {
   Database& db = Db();
-  WorkingFamily& w = Work();
-  const std::string person = IntToKey(member.Record.PersonId);
-  std::string key = person;
-  DataRef ref = 0;
   bool allLoaded = true;
-  MemberExtraRecord record;
-  for (SearchKey(db.ExtraIndex, ref, key); EngineOk() && key.starts_with(person);
-       NextKey(db.ExtraIndex, ref, key)) {
-    if (!ReadThroughIndex(db.ExtraFile, ref, &record) ||
-        !RecordAgrees(record.Status, ExtraKey(record.PersonId, record.ExtraSlot), key)) {
-      w.OutOfStep = ExtraIndexName;
-      return allLoaded;
-    }
+  const auto take = [&](const MemberExtraRecord& record, DataRef ref, const std::string& key) {
     const int16_t slot = record.ExtraSlot;
-    if (slot >= 1 && slot <= ExtraSlots) {
-      WorkingExtra& extra = member.Extras[slot];
-      extra.Record = record;
-      extra.Key = key;
-      extra.Ref = ref;
-      extra.Changed = false;
-    } else {
+    if (slot < 1 || slot > ExtraSlots) {
       allLoaded = false;
+      return;
     }
-  }
+    WorkingExtra& extra = member.Extras[slot];
+    extra.Record = record;
+    extra.Key = key;
+    extra.Ref = ref;
+    extra.Changed = false;
+  };
+  if (!ReadExtraLines(db.ExtraIndex, db.ExtraFile, member.Record.PersonId, take))
+    Work().OutOfStep = ExtraIndexName;
   return allLoaded;
 }
 
 }  // namespace
+
+bool ReadExtraLines(KeyIndex& index, RecordFile& file, int16_t personId, const TakeLine& take) {
+  const std::string person = IntToKey(personId);
+  std::string key = person;
+  DataRef ref = 0;
+  MemberExtraRecord record;
+  for (SearchKey(index, ref, key); EngineOk() && key.starts_with(person); NextKey(index, ref, key)) {
+    if (!ReadThroughIndex(file, ref, &record) ||
+        !RecordAgrees(record.Status, ExtraKey(record.PersonId, record.ExtraSlot), key))
+      return false;
+    take(record, ref, key);
+  }
+  return true;
+}
 
 void TellIfNotLoadedWhole() {
   const WorkingFamily& w = Work();

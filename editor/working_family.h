@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/records.h"
@@ -111,6 +112,12 @@ void BrowseFamilies(BrowseMode mode);
 // member and extra line must likewise give back the key that led to it.
 enum class LoadFrom { AnyMemberSeq, MemberSeqOne };
 void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq, std::string_view foundKey = {});
+
+// The extra lines stored for a person, through `index` over `file` (main or
+// history), each handed to `take` with its slot and key in key order. False when
+// the index led to a record not its own: the caller names the index out of step.
+using TakeLine = std::function<void(const MemberExtraRecord& line, DataRef ref, const std::string& key)>;
+bool ReadExtraLines(KeyIndex& index, RecordFile& file, int16_t personId, const TakeLine& take);
 
 // The error box saying that the family just loaded is out of step with an index
 // (nothing of it is saved), or else that it went beyond the workspace.

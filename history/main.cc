@@ -82,25 +82,16 @@ void LoadHistoryPerson(DataRef R, const std::string& foundKey) {
     w.OutOfStep = HistoryIndexName;
     return;
   }
-  const std::string personKey = IntToKey(person.Record.PersonId);
-  std::string key = personKey;
-  DataRef ref = 0;
-  MemberExtraRecord extra;
-  for (SearchKey(db.HistoryExtraIndex, ref, key); EngineOk() && key.starts_with(personKey);
-       NextKey(db.HistoryExtraIndex, ref, key)) {
-    if (!ReadThroughIndex(db.HistoryExtraFile, ref, &extra) ||
-        !RecordAgrees(extra.Status, ExtraKey(extra.PersonId, extra.ExtraSlot), key)) {
-      w.OutOfStep = HistoryExtraIndexName;
-      return;
-    }
-    if (extra.ExtraSlot >= 1 && extra.ExtraSlot <= ExtraSlots) {
-      platform::PutLine("Loaded member extra record " + std::to_string(extra.ExtraSlot));
-      WorkingExtra& line = person.Extras[extra.ExtraSlot];
-      line.Record = extra;
-      line.Ref = ref;
-      line.Key = key;
-    }
-  }
+  const auto take = [&](const MemberExtraRecord& extra, DataRef ref, const std::string& key) {
+    if (extra.ExtraSlot < 1 || extra.ExtraSlot > ExtraSlots) return;
+    platform::PutLine("Loaded member extra record " + std::to_string(extra.ExtraSlot));
+    WorkingExtra& line = person.Extras[extra.ExtraSlot];
+    line.Record = extra;
+    line.Ref = ref;
+    line.Key = key;
+  };
+  if (!ReadExtraLines(db.HistoryExtraIndex, db.HistoryExtraFile, person.Record.PersonId, take))
+    w.OutOfStep = HistoryExtraIndexName;
 }
 
 void ShowHistoryPerson() {
