@@ -232,14 +232,13 @@ TEST_F(DataFileTest, WrongRecordLengthsAreFatal) {
 
 // The end-of-run clean-up closes every file whose handle is open (as the
 // programs close the history files). A file whose open stopped the program on a
-// record length that differs must not be written by that close: today CloseFile
-// writes a header of the stored length from the scratch buffer, which zeroes the
-// start of slot 1 when the stored length is the larger, and reads past the
-// buffer's 1093 bytes when the stored length is larger still. To be enabled when
-// the open lets go of such a file before it stops the program.
+// record length that differs must not be written by that close: a header of the
+// stored length from the scratch buffer would zero the start of slot 1 when the
+// stored length is the larger, and read past the buffer's 1093 bytes when it is
+// larger still. The open lets go of the file before it stops the program.
 RecordFile g_openedAtEnd;
 
-TEST_F(DataFileTest, DISABLED_AFileWhoseOpenStoppedTheProgramIsLeftAsItWas) {
+TEST_F(DataFileTest, AFileWhoseOpenStoppedTheProgramIsLeftAsItWas) {
   const uint16_t storedLengths[] = {234, 0xFFFF};
   for (uint16_t stored : storedLengths) {
     SCOPED_TRACE(stored);
