@@ -53,7 +53,8 @@ void ReadSettings() {
   if (const int code = in.Open(SettingsFileName); code != 0)
     StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
   std::string lines[kLines];
-  for (std::string& line : lines) line = in.ReadLine();
+  // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
+  for (std::string& line : lines) line = RemoveChar(in.ReadLine(), '\x1a');
   in.Close();
 
   ChurchSettings& s = Settings();

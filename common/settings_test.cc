@@ -90,6 +90,23 @@ TEST_F(SettingsTest, LinesAreTakenByTheirRules) {
   EXPECT_NE(written.find("\r\n" + std::string(30, 'C') + "\r\n"), std::string::npos);
 }
 
+// A Ctrl-Z is an end-of-file mark, never text: one inside a line is dropped, and
+// one in the last line ends the file there; the settings read back the same.
+TEST_F(SettingsTest, ACtrlZIsNoPartOfAnyValue) {
+  std::vector<std::string> lines = kSample;
+  lines.resize(24);
+  lines[22] = "Ends\x1a here";
+  lines[23] = "\x1a";
+  WriteRaw("CHIDENT.DAT", SettingsText(lines));
+  ReadSettings();
+  EXPECT_EQ(Kit().FKeyText[9], "Ends here");
+  EXPECT_EQ(Kit().FKeyText[10], "");
+  ASSERT_EQ(WriteSettings(), 0);
+  ReadSettings();
+  EXPECT_EQ(Kit().FKeyText[9], "Ends here");
+  EXPECT_EQ(Kit().FKeyText[10], "");
+}
+
 TEST_F(SettingsTest, AFileWithBareLineFeedsReadsTheSame) {
   std::string text = SettingsText(kSample);
   std::erase(text, '\r');
