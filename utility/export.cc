@@ -1,6 +1,6 @@
 // Menu choice 4: the three main data files written out as fixed-column text
-// files in the report folder, after a check that every stored value has room in
-// its columns.
+// files in the report folder, only when every stored value has room in its
+// columns (checked as the lines are made, in one read of each data file).
 #include "utility/export.h"
 
 #include <string_view>
@@ -168,32 +168,67 @@ std::string MisfitOf(const Record& r) {
   return check.Misfit();
 }
 
+// A line made and checked in one walk of the fields.
+class CheckedLineWriter {
+ public:
+  void Number(const char* field, int value, int width) {
+    line_.Number(field, value, width);
+    check_.Number(field, value, width);
+  }
+  template <int N>
+  void Text(const PText<N>& text) {
+    line_.Text(text);
+  }
+  template <int N>
+  void RightAligned(const PText<N>& text) {
+    line_.RightAligned(text);
+  }
+  void Date(const char* field, PackedDate d) {
+    line_.Date(field, d);
+    check_.Date(field, d);
+  }
+  template <int N>
+  void Unpadded(const PText<N>& text) {
+    line_.Unpadded(text);
+  }
+  std::string& Line() { return line_.Line(); }
+  const std::string& Misfit() const { return check_.Misfit(); }
+
+ private:
+  LineWriter line_;
+  FitCheck check_;
+};
+
 // ---- The files -------------------------------------------------------------------
 
-// "MEMBERS.TBF record 12: MemberSeq 104 does not fit the export", or empty.
+// The text of one exchange file: a line per live record, each checked as it is
+// made, in one read of the data file. False, with "MEMBERS.TBF record 12:
+// MemberSeq 104 does not fit the export" in `misfit`, at the first value that
+// has no room in its columns.
 template <typename Record>
-std::string FirstMisfitIn(RecordFile& data, const char* dataName) {
+bool ExportText(RecordFile& data, const char* dataName, std::string& text, std::string& misfit) {
   for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
     Record r{};
     GetRec(data, slot, &r);
     if (r.Status != 0) continue;
-    if (const std::string misfit = ExportMisfit(r); !misfit.empty())
-      return std::string(dataName) + " record " + std::to_string(slot) + ": " + misfit +
-             " does not fit the export";
+    CheckedLineWriter writer;
+    VisitFields(r, writer);
+    if (!writer.Misfit().empty()) {
+      misfit = std::string(dataName) + " record " + std::to_string(slot) + ": " + writer.Misfit() +
+               " does not fit the export";
+      return false;
+    }
+    text += writer.Line();
+    text += "\r\n";
   }
-  return {};
+  return true;
 }
 
-template <typename Record>
-void WriteTextFile(RecordFile& data, const std::string& name) {
+void WriteTextFile(const std::string& name, const std::string& text) {
   platform::TextWriter out;
   int code = out.Create(name);
   if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
-  for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
-    Record r{};
-    GetRec(data, slot, &r);
-    if (r.Status == 0) out.WriteLine(ExportLine(r));
-  }
+  out.Write(text);
   code = out.Close();
   if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
 }
@@ -211,17 +246,17 @@ std::string ExportMisfit(const MemberExtraRecord& extra) { return MisfitOf(extra
 void ExportDatabase() {
   Database& db = Db();
   const std::string folder = FolderPrefix("ReportPath", Settings().RunReportPath);
-  std::string misfit = FirstMisfitIn<FamilyRecord>(db.MailFile, MailFileName);
-  if (misfit.empty()) misfit = FirstMisfitIn<MemberRecord>(db.MemberFile, MemberFileName);
-  if (misfit.empty()) misfit = FirstMisfitIn<MemberExtraRecord>(db.ExtraFile, ExtraFileName);
-  if (!misfit.empty()) {
+  std::string mail, members, extras, misfit;
+  if (!ExportText<FamilyRecord>(db.MailFile, MailFileName, mail, misfit) ||
+      !ExportText<MemberRecord>(db.MemberFile, MemberFileName, members, misfit) ||
+      !ExportText<MemberExtraRecord>(db.ExtraFile, ExtraFileName, extras, misfit)) {
     ErrorMessage(misfit);
     return;
   }
   platform::PutLine("Converting the mail database.");
-  WriteTextFile<FamilyRecord>(db.MailFile, folder + "MAIL.TXT");
+  WriteTextFile(folder + "MAIL.TXT", mail);
   platform::PutLine("Converting the member database.");
-  WriteTextFile<MemberRecord>(db.MemberFile, folder + "MEMBERS.TXT");
+  WriteTextFile(folder + "MEMBERS.TXT", members);
   platform::PutLine("Converting the membext database.");
-  WriteTextFile<MemberExtraRecord>(db.ExtraFile, folder + "MEMBEXT.TXT");
+  WriteTextFile(folder + "MEMBEXT.TXT", extras);
 }
