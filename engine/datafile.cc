@@ -86,8 +86,7 @@ FileHeader HeaderFromBytes(const uint8_t* bytes) {
   return h;
 }
 
-void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
-  f.Header.RecordLength = static_cast<uint16_t>(recLen);  // so GetRec reads recLen bytes
+int64_t ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
   std::vector<uint8_t>& scratch = Engine().ScratchBuffer;
   // Read as GetRec reads a slot, but a failure closes the file first, so that the
   // clean-up has nothing to write into a file whose header it never knew.
@@ -104,6 +103,7 @@ void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode) {
     FailOpen(f, static_cast<uint16_t>(failed));
   f.Slots = static_cast<int32_t>(length / recLen);
   if (f.Header.RecordLength != recLen) FailOpen(f, differsCode);
+  return length;
 }
 
 }  // namespace engine_internal
@@ -129,9 +129,7 @@ void OpenFile(RecordFile& f, std::string_view name, int recLen) {
   Engine().EngineOk = Engine().EngineError == 0;
   if (!Engine().EngineOk) return;
   CheckRecordLength(f, recLen);
-  engine_internal::ReadHeaderAndSlots(f, recLen, kRecordSizeDiffers);
-  int64_t length = 0;
-  platform::FileLength(f.Handle, length);
+  const int64_t length = engine_internal::ReadHeaderAndSlots(f, recLen, kRecordSizeDiffers);
   if (std::string damage = engine_internal::HeaderDamage(f, length); !damage.empty())
     engine_internal::FailOpen(f, engine_internal::kDamaged, std::move(damage));
 }

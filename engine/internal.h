@@ -38,9 +38,9 @@ void InitialiseFile(RecordFile& f, int recLen);
 // The header as slot 0 holds it.
 FileHeader HeaderFromBytes(const uint8_t* bytes);
 
-// The header read from slot 0 and the slot count from the file's length; a stored
-// record length other than recLen is fatal with `differsCode`.
-void ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);
+// The header read from slot 0 and the slot count from the file's length, which is
+// returned; a stored record length other than recLen is fatal with `differsCode`.
+int64_t ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);
 
 // The header written to slot 0 through `through` (the scratch buffer, or another
 // where the scratch buffer's leftover bytes must stay as they are: freed slots
