@@ -279,6 +279,22 @@ TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
          platform::FailNthReadForTests(1, 5);
          GetRec(f, 2, buffer.data());
        }, 5, 2},
+      {"I/O error reading ahead of a walk", [&](RecordFile& f) {
+         GetRec(f, 1, buffer.data());
+         platform::FailNthReadForTests(1, 5);
+         GetRec(f, 2, buffer.data());
+       }, 5, 2},
+      {"a walk reading past the end", [&](RecordFile& f) {
+         for (int32_t n = 1; n <= SlotCount(f); ++n) GetRec(f, n, buffer.data());
+       }, 100, 4},
+      {"gathered writes failing at the close", [&](RecordFile& f) {
+         GatherWrites(f);
+         int32_t n = 0;
+         AddRec(f, n, buffer.data());
+         AddRec(f, n, buffer.data());
+         platform::FailNthWriteForTests(1, 29);
+         CloseFile(f);
+       }, 29, 4},
       {"closed file", [&](RecordFile& f) {
          platform::FileClose(f.Handle);
          GetRec(f, 1, buffer.data());
@@ -296,6 +312,64 @@ TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
     platform::ClearFileFaultsForTests();
     platform::FileClose(f.Handle);
   }
+}
+
+// Walks read slots ahead in blocks, and gathered writes wait for their transfer:
+// whatever mix of reads and writes, in and out of units of change, every read
+// gives what was written last, and the file ends with the same bytes.
+TEST_F(DataFileTest, ReadsAheadAndGatheredWritesAlwaysGiveTheLatestBytes) {
+  constexpr int kLength = 16;
+  for (bool gathering : {false, true}) {
+    SCOPED_TRACE(gathering ? "gathering" : "not gathering");
+    InitEngine();
+    RecordFile f = MadeWith("D.TBF", kLength, 300);
+    if (gathering) GatherWrites(f);
+    std::vector<std::vector<uint8_t>> model(301);
+    for (int i = 1; i <= 300; ++i) model[i] = Record(kLength, static_cast<uint8_t>(i));
+    std::vector<uint8_t> read(kLength);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t below) { return (seed = seed * 1103515245 + 12345) / 65536 % below; };
+    for (int step = 0; step < 200; ++step) {
+      // A walk of up to 100 slots, with writes at random places during it.
+      const int32_t start = static_cast<int32_t>(1 + next(300));
+      for (int32_t n = start; n <= std::min(300, start + static_cast<int32_t>(next(100))); ++n) {
+        GetRec(f, n, read.data());
+        ASSERT_EQ(read, model[n]) << "slot " << n << " in step " << step;
+        if (next(4) != 0) continue;
+        const int32_t written = static_cast<int32_t>(1 + next(300));
+        const bool inUnit = next(4) == 0;
+        model[written] = Record(kLength, static_cast<uint8_t>(step));
+        if (inUnit) BeginUnit();
+        PutRec(f, written, model[written].data());
+        if (inUnit) CommitUnit();
+      }
+    }
+    CloseFile(f);
+    std::string want = ReadRaw("D.TBF").substr(0, kLength);
+    for (int i = 1; i <= 300; ++i) want.append(model[i].begin(), model[i].end());
+    EXPECT_TRUE(ReadRaw("D.TBF") == want);
+  }
+}
+
+// A file built in order with gathered writes has every byte a file built slot
+// by slot has, deletions and reused slots included.
+TEST_F(DataFileTest, GatheredWritesMakeTheSameFile) {
+  std::string bytes[2];
+  for (int gathering = 0; gathering < 2; ++gathering) {
+    InitEngine();
+    RecordFile f;
+    MakeFile(f, Path("G.TBF"), 40);
+    if (gathering == 1) GatherWrites(f);
+    for (int i = 1; i <= 5000; ++i) {
+      int32_t n = 0;
+      AddRec(f, n, Record(40, static_cast<uint8_t>(i)).data());
+      if (i % 97 == 0) DeleteRec(f, n - 3);
+    }
+    CloseFile(f);
+    bytes[gathering] = ReadRaw("G.TBF");
+  }
+  EXPECT_EQ(bytes[0].size(), bytes[1].size());
+  EXPECT_TRUE(bytes[0] == bytes[1]);
 }
 
 }  // namespace

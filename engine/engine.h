@@ -45,12 +45,30 @@ struct FileHeader {
 };
 inline constexpr int FileHeaderSize = 14;
 
+// Consecutive slots held in memory as the file has them: the slots a walk reads
+// next (read ahead), or the slots written one after another not yet transferred
+// (gathered). Count 0: none held.
+struct SlotBlock {
+  std::vector<uint8_t> Bytes;
+  int32_t First = 0;
+  int32_t Count = 0;
+};
+
 // An open data file (or, inside a KeyIndex, the slot layer of an index file).
 struct RecordFile {
   platform::File Handle;
   std::string Name;  // as passed to MakeFile / OpenFile, at most 80 characters
   FileHeader Header;
   int32_t Slots = 0;  // slot count, slot 0 included
+  // Read ahead: a read of the slot after the last one read takes a block of the
+  // slots that follow, twice as many each time the walk goes on. Every write
+  // through this file keeps the block in step.
+  SlotBlock Ahead;
+  int32_t NextInWalk = -1;
+  int32_t AheadSlots = 0;
+  // See GatherWrites.
+  bool Gathering = false;
+  SlotBlock Gathered;
 };
 
 struct PathStep {
@@ -174,6 +192,12 @@ void FlushFile(RecordFile& f);
 void ReleaseFile(RecordFile& f);
 void GetRec(RecordFile& f, int32_t n, void* buffer);
 void PutRec(RecordFile& f, int32_t n, const void* buffer);
+// From now on, writes to consecutive slots of f outside a unit of change are
+// gathered and transferred together when the run breaks, the block is full, f is
+// read, flushed or closed: for a file built whole in order (an import), whose
+// bytes in the end are the same. A write failure is reported at the transfer,
+// naming the run's first slot.
+void GatherWrites(RecordFile& f);
 void AddRec(RecordFile& f, int32_t& n, const void* buffer);
 void DeleteRec(RecordFile& f, int32_t n);
 void NewSlot(RecordFile& f, int32_t& n);

@@ -47,6 +47,10 @@ int64_t ReadHeaderAndSlots(RecordFile& f, int recLen, uint16_t differsCode);
 // carry them), zero-filled behind it.
 void WriteHeader(RecordFile& f, std::vector<uint8_t>& through);
 
+// Slots `first` .. first+count-1 were written with `bytes` (count slots one after
+// another): the slots read ahead of a walk take them too.
+void KeepInStep(RecordFile& f, int32_t first, int32_t count, const uint8_t* bytes);
+
 // Inside a unit of change: a slot write held until the commit (true when it was
 // held, or dropped because the run ends inside an abandoned unit); a slot read
 // served from what the unit holds (true when it held that slot).

@@ -83,6 +83,7 @@ void WriteHeld(const PendingFile& p) {
     int32_t next = first;
     for (; it != p.Slots.end() && it->first == next; ++it, ++next)
       run.insert(run.end(), it->second.begin(), it->second.end());
+    engine_internal::KeepInStep(f, first, next - first, run.data());
     std::size_t written = 0;
     Engine().EngineError = static_cast<uint16_t>(
         platform::FileWriteAt(f.Handle, first * slotSize, run.data(), run.size(), written));

@@ -203,8 +203,6 @@ std::string NewDataName(const ExchangeFileInfo& info) {
   return std::string(info.DataName) + ".NEW";
 }
 
-
-
 bool Exists(const std::string& name) {
   platform::File file;
   if (platform::FileOpenForReading(name, file) != platform::ioerr::kNone) return false;
@@ -259,13 +257,16 @@ void PutNewDatabaseInPlace() {
 
 // ---- Conversions -------------------------------------------------------------------
 
-std::string ReadTextField(platform::TextReader& text, int width) {
-  std::string field = text.ReadField(static_cast<std::size_t>(width));
-  return width == 1 ? field : TrimToWidth(field, width);
+std::string_view ReadTextField(platform::TextReader& text, int width) {
+  const std::string_view field = text.ReadField(static_cast<std::size_t>(width));
+  return width == 1 ? field : field.substr(0, field.find_last_not_of(' ') + 1);
 }
 
 int16_t NumberFromText(std::string_view field) {
-  const Decimal number = ReadDecimal(RemoveChar(field, ' '));
+  // Numbers stand right-aligned: the leading blanks go without a copy.
+  const std::string_view digits = field.substr(std::min(field.find_first_not_of(' '), field.size()));
+  const Decimal number =
+      digits.find(' ') == std::string_view::npos ? ReadDecimal(digits) : ReadDecimal(RemoveChar(digits, ' '));
   if (number.ErrorPos != 0 || number.Value < INT16_MIN || number.Value > INT16_MAX) return -1;
   return static_cast<int16_t>(number.Value);
 }
@@ -275,9 +276,10 @@ int16_t ParseNumberField(platform::TextReader& text, int width) {
 }
 
 DateField DateFromText(std::string_view field) {
-  std::string digits(field.substr(0, DateFieldWidth));
-  digits.resize(DateFieldWidth, '0');
-  std::replace(digits.begin(), digits.end(), ' ', '0');
+  std::array<char, DateFieldWidth> digits;
+  digits.fill('0');
+  field = field.substr(0, DateFieldWidth);
+  std::replace_copy(field.begin(), field.end(), digits.begin(), ' ', '0');
   struct Part {
     const char* Name;
     std::size_t Start, Length;
@@ -286,7 +288,7 @@ DateField DateFromText(std::string_view field) {
   std::array<int64_t, 3> values{};
   for (std::size_t i = 0; i < kParts.size(); ++i) {
     const Decimal part =
-        ReadDecimal(std::string_view(digits).substr(kParts[i].Start, kParts[i].Length));
+        ReadDecimal(std::string_view(digits.data(), digits.size()).substr(kParts[i].Start, kParts[i].Length));
     if (part.ErrorPos != 0) {
       return {NoDate, std::string("** ") + kParts[i].Name + " CONVERSION ERROR " +
                           std::to_string(part.ErrorPos)};
@@ -326,6 +328,7 @@ ImportOutcome ImportTextFile(ExchangeFile which, std::string_view dataName) {
     outcome.CreateError = CreateErrorCode(dataName);
     return outcome;
   }
+  GatherWrites(data);
   switch (which) {
     case ExchangeFile::Mail:
       outcome = ImportLines<FamilyRecord>(text, data);

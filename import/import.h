@@ -17,8 +17,9 @@
 // ---- Conversions of one field --------------------------------------------------
 
 // A text field of the given width: up to `width` characters of the line, trailing
-// blanks removed; a field of width 1 is kept as read, a blank included.
-std::string ReadTextField(platform::TextReader& text, int width);
+// blanks removed; a field of width 1 is kept as read, a blank included. It stays
+// valid while the reader is open.
+std::string_view ReadTextField(platform::TextReader& text, int width);
 
 // An integer field: every blank removed, the rest read as a signed decimal number;
 // -1 when it is none (an empty field, a stray letter, or a value no 16-bit field

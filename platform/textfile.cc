@@ -117,15 +117,17 @@ int TextReader::Open(std::string_view name) {
 void TextReader::Close() {
   text_.clear();
   pos_ = 0;
+  lineStart_ = 1;
+  lineEnd_ = 0;
 }
 
 bool TextReader::AtEnd() const { return pos_ >= text_.size(); }
 
 bool TextReader::AtLineEnd() const { return AtEnd() || text_[pos_] == '\n'; }
 
-std::string TextReader::ReadField(std::size_t width) {
-  std::size_t length = std::min(width, LineEnd() - pos_);
-  std::string field = text_.substr(pos_, length);
+std::string_view TextReader::ReadField(std::size_t width) {
+  const std::size_t length = std::min(width, LineEnd() - pos_);
+  const std::string_view field = std::string_view(text_).substr(pos_, length);
   pos_ += length;
   return field;
 }
@@ -146,8 +148,12 @@ void TextReader::SkipLine() {
 }
 
 std::size_t TextReader::LineEnd() const {
-  std::size_t end = text_.find('\n', pos_);
-  return end == std::string::npos ? text_.size() : end;
+  if (pos_ < lineStart_ || pos_ > lineEnd_) {
+    const std::size_t end = text_.find('\n', pos_);
+    lineStart_ = pos_;
+    lineEnd_ = end == std::string::npos ? text_.size() : end;
+  }
+  return lineEnd_;
 }
 
 }  // namespace platform

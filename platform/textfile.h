@@ -55,7 +55,7 @@ class TextReader {
   bool AtLineEnd() const;
 
   // Up to `width` characters of the current line; fewer when the line ends first.
-  std::string ReadField(std::size_t width);
+  std::string_view ReadField(std::size_t width);
   // The rest of the current line; the line end is consumed.
   std::string ReadLine();
   // The rest of the current line, left to be read.
@@ -69,6 +69,8 @@ class TextReader {
 
   std::string text_;  // line ends reduced to LF, cut at a final Ctrl-Z
   std::size_t pos_ = 0;
+  // The line found last (LineEnd): the text from lineStart_ to its end at lineEnd_.
+  mutable std::size_t lineStart_ = 1, lineEnd_ = 0;
 };
 
 }  // namespace platform

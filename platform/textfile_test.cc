@@ -95,7 +95,7 @@ TEST_F(TextFileTest, FixedWidthRecordsWithShortAndLongLines) {
   std::vector<std::vector<std::string>> records;
   while (!reader.AtEnd()) {
     std::vector<std::string> fields;
-    for (std::size_t width : {5u, 2u, 5u}) fields.push_back(reader.ReadField(width));
+    for (std::size_t width : {5u, 2u, 5u}) fields.emplace_back(reader.ReadField(width));
     reader.SkipLine();
     records.push_back(fields);
   }
