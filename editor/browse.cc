@@ -58,7 +58,7 @@ void TellIfNotLoadedWhole() {
   }
 }
 
-void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey) {
+void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey, ExtraLines lines) {
   WorkingFamily& w = Work();
   Database& db = Db();
   ClearFamily();
@@ -100,7 +100,7 @@ void LoadFamily(DataRef R, LoadFrom from, std::string_view foundKey) {
     member.Key = key;
     member.Changed = false;
     member.Ref = ref;
-    if (!LoadExtraLines(member)) w.PartlyLoaded = true;
+    if (lines == ExtraLines::Load && !LoadExtraLines(member)) w.PartlyLoaded = true;
     if (!w.OutOfStep.empty()) return;
   }
 }

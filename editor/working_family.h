@@ -110,8 +110,12 @@ void BrowseFamilies(BrowseMode mode);
 // A family found through the name index is loaded under the key that found it
 // (`foundKey`), which its record must give back; one walked by slot has none. Every
 // member and extra line must likewise give back the key that led to it.
+// A report that shows no extra lines leaves them out (`Skip`); a family so loaded
+// must not be saved.
 enum class LoadFrom { AnyMemberSeq, MemberSeqOne };
-void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq, std::string_view foundKey = {});
+enum class ExtraLines { Load, Skip };
+void LoadFamily(DataRef R, LoadFrom from = LoadFrom::AnyMemberSeq, std::string_view foundKey = {},
+                ExtraLines lines = ExtraLines::Load);
 
 // The extra lines stored for a person, through `index` over `file` (main or
 // history), each handed to `take` with its slot and key in key order. False when

@@ -151,7 +151,7 @@ struct EngineState {
   bool EngineOk = true;
   uint16_t EngineError = 0;
   // Operation names for the fatal-error report.
-  std::string OuterOp, InnerOp;
+  std::string_view OuterOp, InnerOp;  // names that last the whole run (EnterOp)
   int OpDepth = 0;
   CleanupProc FatalCleanup = nullptr;
   bool InFatalCleanup = false;
@@ -294,6 +294,7 @@ void DeleteKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
 
 // ---- Fatal errors ------------------------------------------------------------
 
+// `name` must last the whole run: a string literal.
 void EnterOp(std::string_view name);
 void LeaveOp();
 // Fatal when EngineError is set: the report names the file and the slot.

@@ -51,8 +51,8 @@ std::string WriteErrorFile(std::string_view fileName, int32_t slot) {
     if (!e.Damage.empty()) out.WriteLine("Damage: " + e.Damage);
   }
   out.WriteLine();
-  out.WriteLine("Error occured in procedure/function " + e.InnerOp);
-  if (e.OpDepth > 2) out.WriteLine("As a result from a call to " + e.OuterOp);
+  out.WriteLine("Error occured in procedure/function " + std::string(e.InnerOp));
+  if (e.OpDepth > 2) out.WriteLine("As a result from a call to " + std::string(e.OuterOp));
   if (out.Close() == 0) return "";
   platform::FileDelete(kErrorFileName);
   return "write";
@@ -102,8 +102,8 @@ void InitEngine() {
   EngineState& e = Engine();
   e.EngineOk = true;
   e.EngineError = 0;
-  e.OuterOp.clear();
-  e.InnerOp.clear();
+  e.OuterOp = {};
+  e.InnerOp = {};
   e.OpDepth = 0;
   e.FatalCleanup = nullptr;
   e.InFatalCleanup = false;

@@ -4,11 +4,11 @@
 #include "platform/textfile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 8192;
 constexpr char kCtrlZ = '\x1a';
 
 void KeepFirstError(int& error, int code) {
@@ -61,7 +61,7 @@ int TextWriter::Create(std::string_view name, bool replaceWhole) {
   Close();
   name_ = std::string(name);
   tempName_ = replaceWhole ? name_ + ".tmp" : std::string();
-  buffer_.clear();
+  used_ = 0;
   written_ = 0;
   error_ = FileCreate(replaceWhole ? tempName_ : name_, file_);
   return error_;
@@ -69,8 +69,15 @@ int TextWriter::Create(std::string_view name, bool replaceWhole) {
 
 void TextWriter::Write(std::string_view text) {
   if (!IsOpen() || error_ != ioerr::kNone) return;
-  buffer_ += text;
-  if (buffer_.size() >= kWriteBufferSize) Flush();
+  if (text.size() > buffer_.size() - used_) {
+    Flush();
+    if (text.size() > buffer_.size()) {
+      WriteOut(text);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 void TextWriter::WriteLine(std::string_view text) {
@@ -96,14 +103,17 @@ int TextWriter::Close() {
 }
 
 void TextWriter::Flush() {
-  if (error_ == ioerr::kNone && !buffer_.empty()) {
-    std::size_t transferred = 0;
-    int code = FileWriteAt(file_, written_, buffer_.data(), buffer_.size(), transferred);
-    written_ += static_cast<int64_t>(transferred);
-    if (code == ioerr::kNone && transferred < buffer_.size()) code = ioerr::kWriteFault;
-    error_ = code;
-  }
-  buffer_.clear();
+  WriteOut(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void TextWriter::WriteOut(std::string_view text) {
+  if (error_ != ioerr::kNone || text.empty()) return;
+  std::size_t transferred = 0;
+  int code = FileWriteAt(file_, written_, text.data(), text.size(), transferred);
+  written_ += static_cast<int64_t>(transferred);
+  if (code == ioerr::kNone && transferred < text.size()) code = ioerr::kWriteFault;
+  error_ = code;
 }
 
 int TextReader::Open(std::string_view name) {

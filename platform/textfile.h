@@ -4,6 +4,7 @@
 // to a width, never past the line's end) and by line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,9 +38,11 @@ class TextWriter {
 
  private:
   void Flush();
+  void WriteOut(std::string_view text);
   File file_;
   std::string name_, tempName_;
-  std::string buffer_;
+  std::array<char, 8192> buffer_;
+  std::size_t used_ = 0;
   int64_t written_ = 0;
   int error_ = 0;
 };

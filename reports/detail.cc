@@ -15,49 +15,45 @@
 
 namespace {
 
-constexpr char kFormFeed = '\f';
 constexpr std::string_view kMargin = "     ";
 
 template <int N>
-std::string Filled(const PText<N>& text, int width) {
-  return PadTo(text.View(), ' ', width);
+LinePiece Filled(const PText<N>& text, int width) {
+  return {text.View(), width};
 }
 
 // The text of the member's extra line in `slot`, or nothing when the line is not
 // stored.
-std::string ExtraText(const WorkingMember& member, int slot) {
+std::string_view ExtraText(const WorkingMember& member, int slot) {
   const WorkingExtra& extra = member.Extras[static_cast<std::size_t>(slot)];
-  return extra.Ref > 0 ? extra.Record.Text.Str() : std::string();
+  return extra.Ref > 0 ? extra.Record.Text.View() : std::string_view();
 }
 
 void DetailHeader() {
   ReportState& r = Report();
-  ReportLine(std::string(1, kFormFeed) + "    " + Settings().ChurchName +
-             "     DETAILED MEMBER LISTING  ");
-  ReportLine("     Generated on " + r.ReportDate + std::string(33, ' ') + "Page :" +
-             NumberText(r.PageNo, 4));
+  ReportPieces({"\f    ", Settings().ChurchName, "     DETAILED MEMBER LISTING  "});
+  ReportPieces({"     Generated on ", r.ReportDate, LinePiece("", 33), "Page :", NumberText(r.PageNo, 4)});
   ReportLine("     ----------------------------------------" "-------------------------------");
   ++r.PageNo;
 }
 
 void DetailFamilyBlock() {
   const FamilyRecord& f = Work().Family;
-  const std::string m(kMargin);
-  ReportLine(m + "Mail #:" + NumberText(f.MailNumber, 5) + "   Mailout :" + f.Mailout.Str() +
-             "   Category :" + f.Category.Str() + "   Marital Cd :" + f.MaritalCode.Str());
+  const std::string_view m = kMargin;
+  ReportPieces({m, "Mail #:", NumberText(f.MailNumber, 5), "   Mailout :", f.Mailout.View(), "   Category :",
+                f.Category.View(), "   Marital Cd :", f.MaritalCode.View()});
   ReportLine();
-  ReportLine(m + f.Title.Str() + " " + f.FirstName.Str() + " " + f.LastName.Str());
-  ReportLine(m + f.Address.Str());
-  ReportLine(m + f.City.Str() + ", " + f.State.Str() + " " + f.Zip.Str());
+  ReportPieces({m, f.Title.View(), " ", f.FirstName.View(), " ", f.LastName.View()});
+  ReportPieces({m, f.Address.View()});
+  ReportPieces({m, f.City.View(), ", ", f.State.View(), " ", f.Zip.View()});
   ReportLine();
-  ReportLine(m + "Special 1  :" + f.Special1.Str() + "   Special 2 :" + f.Special2.Str() +
-             "   Special 3 :" + f.Special3.Str());
+  ReportPieces({m, "Special 1  :", f.Special1.View(), "   Special 2 :", f.Special2.View(), "   Special 3 :",
+                f.Special3.View()});
   ReportLine();
-  ReportLine(m + "Date Reg.  :" + DateToText(f.DateRegistered) + "        And Family (Y/N) :" +
-             f.AndFamily.Str());
-  ReportLine(m + "Home Ph.   :" + Filled(f.HomePhone, 14) + "       Publish (Y/N) :" + f.Publish.Str());
-  ReportLine(m + "Visit Area :" + f.VisitArea.Str() + "       Who Visits :" + f.WhoVisits.Str());
-  ReportLine("          Note  :" + f.Note.Str());
+  ReportPieces({m, "Date Reg.  :", DateToText(f.DateRegistered), "        And Family (Y/N) :", f.AndFamily.View()});
+  ReportPieces({m, "Home Ph.   :", Filled(f.HomePhone, 14), "       Publish (Y/N) :", f.Publish.View()});
+  ReportPieces({m, "Visit Area :", f.VisitArea.View(), "       Who Visits :", f.WhoVisits.View()});
+  ReportPieces({"          Note  :", f.Note.View()});
 }
 
 // One line of the member's history: a dated line carries the date and a blank
@@ -88,34 +84,34 @@ const HistoryLine kHistory[] = {
 void DetailMemberBlock(int i) {
   const WorkingMember& member = Work().Members[static_cast<std::size_t>(i)];
   const MemberRecord& p = member.Record;
-  const std::string m(kMargin);
+  const std::string_view m = kMargin;
   ReportLine("   -------------------- ^^ FAMILY ^^ -------------------");
   ReportLine();
-  ReportLine(m + "Title :" + Filled(p.Title, 10) + "  First :" + Filled(p.FirstName, 20) +
-             "   Last :" + p.LastName.Str());
-  ReportLine(m + "Middle :" + Filled(p.MiddleName, 20) + "      Envelope No.:" +
-             NumberText(p.EnvelopeNumber, 5));
-  ReportLine(m + "Work Phone :" + Filled(p.WorkPhone, 20));
-  ReportLine(m + "Occupation :" + p.Occupation.Str());
-  ReportLine(m + "Employed At:" + p.EmployedAt.Str());
-  ReportLine(m + "Mem. Status:" + p.MemberStatus.Str() + "       Male/Female (M/F) :" + p.Sex.Str());
-  ReportLine(m + "Adult (Y/N):" + p.Adult.Str() + "     Relationship to Head :" + p.Relationship.Str());
-  ReportLine(m + "Special Needs 1 :" + p.SpecialNeeds1.Str() + "  2 :" + p.SpecialNeeds2.Str() +
-             "  3 :" + p.SpecialNeeds3.Str() + "  4 :" + p.SpecialNeeds4.Str() + "  5 :" +
-             p.SpecialNeeds5.Str());
-  ReportLine(m + "Person ID # :" + NumberText(p.PersonId, 5) + "    Father ID # :" +
-             NumberText(p.FatherId, 5) + "       Mother ID # :" + NumberText(p.MotherId, 5));
+  ReportPieces({m, "Title :", Filled(p.Title, 10), "  First :", Filled(p.FirstName, 20), "   Last :",
+                p.LastName.View()});
+  ReportPieces({m, "Middle :", Filled(p.MiddleName, 20), "      Envelope No.:", NumberText(p.EnvelopeNumber, 5)});
+  ReportPieces({m, "Work Phone :", Filled(p.WorkPhone, 20)});
+  ReportPieces({m, "Occupation :", p.Occupation.View()});
+  ReportPieces({m, "Employed At:", p.EmployedAt.View()});
+  ReportPieces({m, "Mem. Status:", p.MemberStatus.View(), "       Male/Female (M/F) :", p.Sex.View()});
+  ReportPieces({m, "Adult (Y/N):", p.Adult.View(), "     Relationship to Head :", p.Relationship.View()});
+  ReportPieces({m, "Special Needs 1 :", p.SpecialNeeds1.View(), "  2 :", p.SpecialNeeds2.View(), "  3 :",
+                p.SpecialNeeds3.View(), "  4 :", p.SpecialNeeds4.View(), "  5 :", p.SpecialNeeds5.View()});
+  ReportPieces({m, "Person ID # :", NumberText(p.PersonId, 5), "    Father ID # :", NumberText(p.FatherId, 5),
+                "       Mother ID # :", NumberText(p.MotherId, 5)});
   ReportLine();
   for (const HistoryLine& h : kHistory) {
-    std::string line(h.Label);
-    if (h.Date != nullptr) line += DateToText(h.Date(p)) + " ";
-    ReportLine(line + ExtraText(member, h.Slot));
+    if (h.Date != nullptr) {
+      ReportPieces({h.Label, DateToText(h.Date(p)), " ", ExtraText(member, h.Slot)});
+    } else {
+      ReportPieces({h.Label, ExtraText(member, h.Slot)});
+    }
   }
   ReportLine();
   ReportLine("         ------------- Children and/or other information ---------");
   ReportLine();
   for (int slot = 12; slot <= ExtraSlots; ++slot)
-    ReportLine(m + "CHILD" + std::to_string(slot - 11) + " :" + ExtraText(member, slot));
+    ReportPieces({m, "CHILD", std::to_string(slot - 11), " :", ExtraText(member, slot)});
 }
 
 }  // namespace
@@ -125,7 +121,7 @@ void WriteDetailListing() {
   r.PageNo = 1;
   StartReport("Church Membership", "Writing Membership to file -> ", "DETAIL.REP");
   int count = 0;
-  FamilyWalk([&] {
+  FamilyWalk(ExtraLines::Load, [&] {
     const WorkingFamily& w = Work();
     for (int i = 1; i <= w.MemberCount; ++i) {
       r.PageNo = static_cast<int16_t>(i);

@@ -157,7 +157,7 @@ void WriteListReport(const ListReport& report) {
   r.LineCount = 100;
   StartReport(report.windowTitle, report.announcement, report.fileName);
   long count = 0;
-  FamilyWalk([&] {
+  FamilyWalk(ExtraLines::Skip, [&] {
     if (Work().MemberCount == 0) return;
     report.entry();
     ++count;

@@ -37,6 +37,22 @@ void AnnounceAndCreateReport(std::string_view announcement, std::string_view bar
 
 void ReportLine(std::string_view text) { Report().File.WriteLine(text); }
 
+void ReportPieces(std::initializer_list<LinePiece> pieces) {
+  constexpr std::string_view kBlanks = "                                        ";
+  platform::TextWriter& file = Report().File;
+  for (const LinePiece& piece : pieces) {
+    if (piece.Width < 0) {
+      file.Write(piece.Text);
+      continue;
+    }
+    const std::size_t width = static_cast<std::size_t>(piece.Width);
+    file.Write(piece.Text.substr(0, width));
+    for (std::size_t filled = piece.Text.size(); filled < width; filled += kBlanks.size())
+      file.Write(kBlanks.substr(0, width - filled));
+  }
+  file.WriteLine();
+}
+
 void ReportText(std::string_view text) { Report().File.Write(text); }
 
 void FinishReportFile() {
@@ -45,13 +61,13 @@ void FinishReportFile() {
     StopWithMessage(FileErrorMessage("write", r.FileName, code));
 }
 
-void FamilyWalk(const std::function<void()>& reportFamily) {
+void FamilyWalk(ExtraLines lines, const std::function<void()>& reportFamily) {
   KeyIndex& names = Db().NameIndex;
   RewindIndex(names);
   DataRef ref = 0;
   std::string key;
   for (NextKey(names, ref, key); EngineOk(); NextKey(names, ref, key)) {
-    LoadFamily(ref, LoadFrom::MemberSeqOne, key);
+    LoadFamily(ref, LoadFrom::MemberSeqOne, key, lines);
     const WorkingFamily& w = Work();
     if (!w.OutOfStep.empty()) {
       platform::NewLine();

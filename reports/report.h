@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "editor/working_family.h"
 #include "platform/textfile.h"
 
 struct ReportState {
@@ -29,14 +31,26 @@ void StartReport(std::string_view windowTitle, std::string_view announcement,
 void AnnounceAndCreateReport(std::string_view announcement, std::string_view bareName);
 // The report's lines; a page break is a form feed written with ReportText.
 void ReportLine(std::string_view text = {});
+// A piece of a report line: its text, or with a width the text cut or filled with
+// blanks to that many characters.
+struct LinePiece {
+  LinePiece(std::string_view text) : Text(text) {}
+  LinePiece(const std::string& text) : Text(text) {}
+  LinePiece(const char* text) : Text(text) {}
+  LinePiece(std::string_view text, int width) : Text(text), Width(width) {}
+  std::string_view Text;
+  int Width = -1;
+};
+// A line of pieces, written one after another straight into the file's buffer.
+void ReportPieces(std::initializer_list<LinePiece> pieces);
 void ReportText(std::string_view text);
 // Closes the file; a write that failed ends the run as above. The window stays.
 void FinishReportFile();
 
-// Every family of MAILNAM.IDX in key order, loaded from MemberSeq 1. A family that
-// goes beyond the workspace is reported with the members that fit, and a line in
-// the report's window names it.
-void FamilyWalk(const std::function<void()>& reportFamily);
+// Every family of MAILNAM.IDX in key order, loaded from MemberSeq 1, with its
+// members' extra lines or without them. A family that goes beyond the workspace is
+// reported with the members that fit, and a line in the report's window names it.
+void FamilyWalk(ExtraLines lines, const std::function<void()>& reportFamily);
 
 // The page header of the directory and the family member report.
 void ListHeader(std::string_view Title);
