@@ -8,9 +8,11 @@
 // is a fatal error that writes VARNIX.ERR, shows its box and ends the program.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -279,8 +281,25 @@ int ChangeFolder(const FolderChange& change, std::string& failedName);
 
 // Keys are cut to the index's K by every operation that takes one; the caller's
 // variable is cut in place.
-int CompareItems(std::string_view key1, std::string_view key2, DataRef ref1, DataRef ref2,
-                 bool duplicates);
+// Items compare by key (bytes unsigned, then length), and in an index with
+// duplicates then by data reference, unsigned, so that the 0 a search passes lies
+// below every stored reference. Inline: every step of every search makes a few.
+inline int CompareItems(std::string_view key1, std::string_view key2, DataRef ref1, DataRef ref2,
+                        bool duplicates) {
+  const std::size_t common = std::min(key1.size(), key2.size());
+  // Byte by byte, unsigned, which is the order the files are built in: keys are
+  // short and mostly differ early, where a call to memcmp would cost more.
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto b1 = static_cast<uint8_t>(key1[i]), b2 = static_cast<uint8_t>(key2[i]);
+    if (b1 != b2) return b1 < b2 ? -1 : 1;
+  }
+  if (key1.size() != key2.size()) return key1.size() < key2.size() ? -1 : 1;
+  if (!duplicates) return 0;
+  const auto u1 = static_cast<uint32_t>(ref1);
+  const auto u2 = static_cast<uint32_t>(ref2);
+  if (u1 == u2) return 0;
+  return u1 < u2 ? -1 : 1;
+}
 void LocateKey(KeyIndex& idx, std::string& key, DataRef& dataRef);
 void SearchKey(KeyIndex& idx, DataRef& dataRef, std::string& key);
 void NextKey(KeyIndex& idx, DataRef& dataRef, std::string& key);

@@ -36,21 +36,6 @@ void TakeItem(const IndexItem& item, DataRef& dataRef, std::string& key) {
 
 }  // namespace
 
-int CompareItems(std::string_view key1, std::string_view key2, DataRef ref1, DataRef ref2,
-                 bool duplicates) {
-  std::size_t common = std::min(key1.size(), key2.size());
-  // memcmp compares as unsigned bytes, which is the order the files are built in.
-  int cmp = std::memcmp(key1.data(), key2.data(), common);
-  if (cmp != 0) return cmp < 0 ? -1 : 1;
-  if (key1.size() != key2.size()) return key1.size() < key2.size() ? -1 : 1;
-  if (!duplicates) return 0;
-  // Unsigned, so that the 0 a search passes lies below every stored reference.
-  auto u1 = static_cast<uint32_t>(ref1);
-  auto u2 = static_cast<uint32_t>(ref2);
-  if (u1 == u2) return 0;
-  return u1 < u2 ? -1 : 1;
-}
-
 void LocateKey(KeyIndex& idx, std::string& key, DataRef& dataRef) {
   EngineState& engine = Engine();
   CutKey(key, idx.KeyLen);
