@@ -3,6 +3,8 @@
 // columns (checked as the lines are made, in one read of each data file).
 #include "utility/export.h"
 
+#include <array>
+#include <charconv>
 #include <string_view>
 
 #include "common/database.h"
@@ -93,34 +95,55 @@ int YearOf(PackedDate d) { return d / 10000; }
 
 // ---- Writing a line ---------------------------------------------------------------
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// A number's decimal text, made without a string.
+class Decimal {
+ public:
+  explicit Decimal(int value) : end_(std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr) {}
+  std::string_view View() const { return std::string_view(digits_.data(), static_cast<std::size_t>(end_ - digits_.data())); }
 
+ private:
+  std::array<char, 12> digits_{};
+  char* end_;
+};
+
+// Appends the fields to the text being made, with no string made per field.
 class LineWriter {
  public:
-  void Number(const char*, int value, int width) { line_ += RightAlign(std::to_string(value), width); }
+  explicit LineWriter(std::string& out) : out_(out) {}
+  void Number(const char*, int value, int width) { AppendRightAligned(Decimal(value).View(), width); }
   template <int N>
   void Text(const PText<N>& text) {
-    line_ += PadTo(text.View(), ' ', N);
+    out_ += text.View();
+    out_.append(N - text.View().size(), ' ');
   }
   template <int N>
   void RightAligned(const PText<N>& text) {
-    line_ += RightAlign(text.View(), N);
+    AppendRightAligned(text.View(), N);
   }
   void Date(const char*, PackedDate d) {
     if (d == NoDate) {
-      line_ += std::string(kDateWidth, ' ');
-    } else {
-      line_ += std::to_string(YearOf(d)) + TwoDigits(d / 100 % 100) + TwoDigits(d % 100);
+      out_.append(kDateWidth, ' ');
+      return;
     }
+    out_ += Decimal(YearOf(d)).View();
+    AppendTwoDigits(d / 100 % 100);
+    AppendTwoDigits(d % 100);
   }
   template <int N>
   void Unpadded(const PText<N>& text) {
-    line_ += text.View();
+    out_ += text.View();
   }
-  std::string& Line() { return line_; }
 
  private:
-  std::string line_;
+  void AppendRightAligned(std::string_view text, int width) {
+    if (static_cast<int>(text.size()) < width) out_.append(static_cast<std::size_t>(width) - text.size(), ' ');
+    out_ += text;
+  }
+  void AppendTwoDigits(int n) {
+    if (n < 10) out_ += '0';
+    out_ += Decimal(n).View();
+  }
+  std::string& out_;
 };
 
 // ---- Checking that a record fits ---------------------------------------------------
@@ -156,9 +179,10 @@ class FitCheck {
 
 template <typename Record>
 std::string LineOf(const Record& r) {
-  LineWriter writer;
+  std::string line;
+  LineWriter writer(line);
   VisitFields(r, writer);
-  return std::move(writer.Line());
+  return line;
 }
 
 template <typename Record>
@@ -168,9 +192,10 @@ std::string MisfitOf(const Record& r) {
   return check.Misfit();
 }
 
-// A line made and checked in one walk of the fields.
+// A line appended to `out` and checked in one walk of the fields.
 class CheckedLineWriter {
  public:
+  explicit CheckedLineWriter(std::string& out) : line_(out) {}
   void Number(const char* field, int value, int width) {
     line_.Number(field, value, width);
     check_.Number(field, value, width);
@@ -191,7 +216,6 @@ class CheckedLineWriter {
   void Unpadded(const PText<N>& text) {
     line_.Unpadded(text);
   }
-  std::string& Line() { return line_.Line(); }
   const std::string& Misfit() const { return check_.Misfit(); }
 
  private:
@@ -211,14 +235,13 @@ bool ExportText(RecordFile& data, const char* dataName, std::string& text, std::
     Record r{};
     GetRec(data, slot, &r);
     if (r.Status != 0) continue;
-    CheckedLineWriter writer;
+    CheckedLineWriter writer(text);
     VisitFields(r, writer);
     if (!writer.Misfit().empty()) {
       misfit = std::string(dataName) + " record " + std::to_string(slot) + ": " + writer.Misfit() +
                " does not fit the export";
       return false;
     }
-    text += writer.Line();
     text += "\r\n";
   }
   return true;
