@@ -280,6 +280,13 @@ DateField DateFromText(std::string_view field) {
   digits.fill('0');
   field = field.substr(0, DateFieldWidth);
   std::replace_copy(field.begin(), field.end(), digits.begin(), ' ', '0');
+  // The usual field, eight digits, is read at once; the parts one by one only
+  // when one may be wrong.
+  if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    PackedDate date = 0;
+    for (char c : digits) date = date * 10 + (c - '0');
+    return {date, {}};
+  }
   struct Part {
     const char* Name;
     std::size_t Start, Length;
