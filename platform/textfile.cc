@@ -68,7 +68,7 @@ int TextWriter::Create(std::string_view name, bool replaceWhole) {
 }
 
 void TextWriter::Write(std::string_view text) {
-  if (!IsOpen() || error_ != ioerr::kNone) return;
+  if (text.empty() || !IsOpen() || error_ != ioerr::kNone) return;
   if (text.size() > buffer_.size() - used_) {
     Flush();
     if (text.size() > buffer_.size()) {
