@@ -150,6 +150,7 @@ void RebuildSlots(const std::string& prefix, const integrity::DataFileKind& kind
   RecordFile file;
   MakeFile(file, path + ".NEW", kind.RecordLength);
   if (!EngineOk()) StopWithMessage(FileErrorMessage("create", path + ".NEW", platform::ioerr::kAccessDenied));
+  GatherWrites(file);
   for (std::size_t slot = 1; slot < slots; ++slot) {
     std::string record = bytes.substr(slot * length, length);
     const auto next = std::upper_bound(free.begin(), free.end(), static_cast<int32_t>(slot));

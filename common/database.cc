@@ -220,6 +220,7 @@ std::string HistoryRecordKey(const void* record) {
 bool RebuildIndex(KeyIndex& index, const std::string& indexName, int keyLength, bool duplicates,
                   RecordFile& data, bool dataOpen, const RecordKey& key) {
   MakeIndex(index, indexName + ".NEW", keyLength, duplicates);
+  BuildInMemory(index.File);
   std::vector<uint8_t> record(MaxDataRecSize);
   const int32_t last = dataOpen ? SlotCount(data) - 1 : 0;
   for (int32_t slot = 1; slot <= last; ++slot) {

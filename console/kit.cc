@@ -5,6 +5,8 @@
 #include "console/kit.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "platform/keyboard.h"
 #include "platform/system.h"
@@ -26,10 +28,10 @@ constexpr uint8_t kFrameAttr = 0x07;   // light grey on black, whatever the wind
 constexpr int kTitleForeground = 15;   // white
 
 // Month and day take two digits; a negative part (only in a damaged value) is
-// written as it is.
-std::string TwoDigits(int n) {
-  std::string text = std::to_string(n);
-  return n >= 0 && n < 10 ? "0" + text : text;
+// written as it is. Written at `to`; returns the end.
+char* PutTwoDigits(char* to, int n) {
+  if (n >= 0 && n < 10) *to++ = '0';
+  return std::to_chars(to, to + 12, n).ptr;
 }
 
 void PutRepeated(uint8_t ch, int count) {
@@ -258,10 +260,19 @@ std::string DateToText(PackedDate D) {
   const int day = D % 100;
   const int month = ((D - day) / 100) % 100;
   const int year = ((D - day) / 100) / 100;
-  const std::string text =
-      TwoDigits(month) + "/" + TwoDigits(day) + "/" + std::to_string(year).substr(0, 4);
+  // Made in place (reports write a date for every member several times over):
+  // each part at most three characters, a damaged value's minus sign included.
+  std::array<char, 24> text;
+  char* end = PutTwoDigits(text.data(), month);
+  *end++ = '/';
+  end = PutTwoDigits(end, day);
+  *end++ = '/';
+  std::array<char, 12> yearText;
+  const char* yearEnd = std::to_chars(yearText.data(), yearText.data() + yearText.size(), year).ptr;
+  const char* yearStart = yearText.data();
+  end = std::copy(yearStart, std::min(yearEnd, yearStart + 4), end);
   // The text holds at most ten characters, which only a damaged value exceeds.
-  return text.substr(0, 10);
+  return std::string(text.data(), std::min<std::size_t>(static_cast<std::size_t>(end - text.data()), 10));
 }
 
 void WriteDateAt(PackedDate D, int X, int Y) { WriteAt(DateToText(D), X, Y); }
@@ -327,10 +338,16 @@ std::string StripLeading(std::string_view S, char Ch) {
 
 std::string RightAlign(std::string_view S, int Width) {
   const int blanks = Width - static_cast<int>(S.size());
-  return std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' ') + std::string(S);
+  std::string text(static_cast<std::size_t>(std::max(blanks, 0)), ' ');
+  text += S;
+  return text;
 }
 
-std::string NumberText(long N, int Width) { return RightAlign(std::to_string(N), Width); }
+std::string NumberText(long N, int Width) {
+  std::array<char, 24> digits;
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), N).ptr;
+  return RightAlign(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), Width);
+}
 
 std::string TrimToWidth(std::string_view S, int Len) {
   if (static_cast<int>(S.size()) > Len) {

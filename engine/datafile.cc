@@ -156,129 +156,12 @@ std::string ExamineFile(std::string_view name, int recLen) {
   return engine_internal::HeaderDamage(f, length);
 }
 
-namespace {
-
-// Read ahead and gathered writes move at most this many bytes at once.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-// The first read ahead of a walk takes this many slots.
-constexpr int32_t kFirstAheadSlots = 4;
-
-// Moves `count` slots from slot `first` between the file and `bytes`: fatal on a
-// platform error; returns the bytes moved.
-template <typename Buffer, typename Transfer>
-std::size_t TransferSlots(RecordFile& f, int32_t first, int32_t count, Buffer bytes, Transfer transfer) {
-  const std::size_t length = f.Header.RecordLength;
-  std::size_t transferred = 0;
-  Engine().EngineError = static_cast<uint16_t>(transfer(
-      f.Handle, int64_t{first} * static_cast<int64_t>(length), bytes, length * count, transferred));
-  CheckIo(f, first);
-  return transferred;
-}
-
-// Moves slot n: fatal with `shortCode` when less than a whole slot moved.
-template <typename Buffer, typename Transfer>
-void TransferSlot(RecordFile& f, int32_t n, Buffer buffer, Transfer transfer, uint16_t shortCode) {
-  if (TransferSlots(f, n, 1, buffer, transfer) != f.Header.RecordLength) Engine().EngineError = shortCode;
-  CheckIo(f, n);
-}
-
-bool Holds(const SlotBlock& block, int32_t n) { return n >= block.First && n < block.First + block.Count; }
-
-uint8_t* SlotIn(SlotBlock& block, const RecordFile& f, int32_t n) {
-  return block.Bytes.data() + static_cast<std::size_t>(n - block.First) * f.Header.RecordLength;
-}
-
-// Writes the gathered slots.
-void TransferGathered(RecordFile& f) {
-  SlotBlock& run = f.Gathered;
-  if (run.Count == 0) return;
-  const int32_t first = run.First;
-  const std::size_t length = static_cast<std::size_t>(run.Count) * f.Header.RecordLength;
-  run.Count = 0;
-  if (TransferSlots(f, first, static_cast<int32_t>(length / f.Header.RecordLength), run.Bytes.data(),
-                    platform::FileWriteAt) != length)
-    Engine().EngineError = platform::ioerr::kWriteFault;
-  CheckIo(f, first);
-}
-
-// Adds slot n to the gathered run when it continues it (the run is written first
-// when it cannot take it).
-void Gather(RecordFile& f, int32_t n, const void* buffer) {
-  SlotBlock& run = f.Gathered;
-  const std::size_t length = f.Header.RecordLength;
-  if (run.Count > 0 && (n != run.First + run.Count || (run.Count + 1) * length > kBlockBytes))
-    TransferGathered(f);
-  if (run.Count == 0) {
-    run.First = n;
-    run.Bytes.resize(std::max(kBlockBytes, length));
-  }
-  ++run.Count;
-  std::memcpy(SlotIn(run, f, n), buffer, length);
-}
-
-// Serves slot n from a block read ahead of the walk when the walk goes on to it;
-// false when n is not the walk's next slot or no whole slot lies there.
-bool ReadAhead(RecordFile& f, int32_t n, void* buffer) {
-  SlotBlock& block = f.Ahead;
-  if (!Holds(block, n)) {
-    if (n != f.NextInWalk || n >= f.Slots) return false;
-    const int32_t most = static_cast<int32_t>(kBlockBytes / f.Header.RecordLength);
-    f.AheadSlots = std::clamp(f.AheadSlots * 2, kFirstAheadSlots, most);
-    const int32_t count = std::min(f.AheadSlots, f.Slots - n);
-    block.Bytes.resize(static_cast<std::size_t>(most) * f.Header.RecordLength);
-    block.Count = 0;
-    const std::size_t read = TransferSlots(f, n, count, block.Bytes.data(), platform::FileReadAt);
-    block.First = n;
-    block.Count = static_cast<int32_t>(read / f.Header.RecordLength);
-    if (block.Count == 0) return false;
-  }
-  std::memcpy(buffer, SlotIn(block, f, n), f.Header.RecordLength);
-  f.NextInWalk = n + 1;
-  return true;
-}
-
-}  // namespace
-
-namespace engine_internal {
-
-void KeepInStep(RecordFile& f, int32_t first, int32_t count, const uint8_t* bytes) {
-  SlotBlock& block = f.Ahead;
-  const std::size_t length = f.Header.RecordLength;
-  for (int32_t n = std::max(first, block.First); n < first + count && Holds(block, n); ++n)
-    std::memcpy(SlotIn(block, f, n), bytes + static_cast<std::size_t>(n - first) * length, length);
-}
-
-}  // namespace engine_internal
-
-void GetRec(RecordFile& f, int32_t n, void* buffer) {
-  Op op("GetRec");
-  if (engine_internal::ReadHeld(f, n, buffer)) return;
-  TransferGathered(f);
-  if (ReadAhead(f, n, buffer)) return;
-  TransferSlot(f, n, buffer, platform::FileReadAt, platform::ioerr::kReadFault);
-  f.NextInWalk = n + 1;
-  f.AheadSlots = 0;
-}
-
-void PutRec(RecordFile& f, int32_t n, const void* buffer) {
-  Op op("PutRec");
-  if (engine_internal::HoldWrite(f, n, buffer)) return;
-  engine_internal::KeepInStep(f, n, 1, static_cast<const uint8_t*>(buffer));
-  if (f.Gathering) {
-    Gather(f, n, buffer);
-    return;
-  }
-  TransferSlot(f, n, buffer, platform::FileWriteAt, platform::ioerr::kWriteFault);
-}
-
-void GatherWrites(RecordFile& f) { f.Gathering = true; }
-
 void ReleaseFile(RecordFile& f) { platform::FileClose(f.Handle); }
 
 void CloseFile(RecordFile& f) {
   Op op("CloseFile");
   WriteHeader(f);
-  TransferGathered(f);
+  engine_internal::WriteHeldBack(f);
   Engine().EngineError = static_cast<uint16_t>(platform::FileClose(f.Handle));
   CheckIo(f, 0);
 }
@@ -297,7 +180,7 @@ void CloseFileAs(RecordFile& f, std::string_view finalName) {
 void FlushFile(RecordFile& f) {
   Op op("FlushFile");
   WriteHeader(f);
-  TransferGathered(f);
+  engine_internal::WriteHeldBack(f);
   Engine().EngineError = static_cast<uint16_t>(platform::FileCommit(f.Handle));
   CheckIo(f, 0);
 }

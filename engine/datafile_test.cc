@@ -268,6 +268,14 @@ TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
     int32_t slot;
   };
   std::vector<uint8_t> buffer(16);
+  // Two records held back, then the close's first write fails.
+  const auto addTwoThenFailTheClose = [&](RecordFile& f) {
+    int32_t n = 0;
+    AddRec(f, n, buffer.data());
+    AddRec(f, n, buffer.data());
+    platform::FailNthWriteForTests(1, 29);
+    CloseFile(f);
+  };
   const Case cases[] = {
       {"read past the end", [&](RecordFile& f) { GetRec(f, SlotCount(f), buffer.data()); }, 100, 4},
       {"short write", [&](RecordFile& f) {
@@ -289,12 +297,13 @@ TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
        }, 100, 4},
       {"gathered writes failing at the close", [&](RecordFile& f) {
          GatherWrites(f);
-         int32_t n = 0;
-         AddRec(f, n, buffer.data());
-         AddRec(f, n, buffer.data());
-         platform::FailNthWriteForTests(1, 29);
-         CloseFile(f);
+         addTwoThenFailTheClose(f);
        }, 29, 4},
+      // The header and the records are written in one transfer from slot 0.
+      {"a file built in memory failing at the close", [&](RecordFile& f) {
+         BuildInMemory(f);
+         addTwoThenFailTheClose(f);
+       }, 29, 0},
       {"closed file", [&](RecordFile& f) {
          platform::FileClose(f.Handle);
          GetRec(f, 1, buffer.data());
@@ -314,16 +323,19 @@ TEST_F(DataFileTest, TransferFailuresAreFatalWithTheSlot) {
   }
 }
 
-// Walks read slots ahead in blocks, and gathered writes wait for their transfer:
-// whatever mix of reads and writes, in and out of units of change, every read
-// gives what was written last, and the file ends with the same bytes.
-TEST_F(DataFileTest, ReadsAheadAndGatheredWritesAlwaysGiveTheLatestBytes) {
+// Walks read slots ahead in blocks, a file may be read whole, writes in order may
+// be gathered, and a file built in memory is written at its close: whatever mix of reads and writes, in and out of
+// units of change, every read gives what was written last, and the file ends with
+// the same bytes.
+TEST_F(DataFileTest, SlotsHeldInMemoryAlwaysGiveTheLatestBytes) {
   constexpr int kLength = 16;
-  for (bool gathering : {false, true}) {
-    SCOPED_TRACE(gathering ? "gathering" : "not gathering");
+  for (const char* held : {"read ahead", "read whole", "gathering", "built in memory"}) {
+    SCOPED_TRACE(held);
     InitEngine();
     RecordFile f = MadeWith("D.TBF", kLength, 300);
-    if (gathering) GatherWrites(f);
+    if (held == std::string("read whole")) ReadWhole(f);
+    if (held == std::string("gathering")) GatherWrites(f);
+    if (held == std::string("built in memory")) BuildInMemory(f);
     std::vector<std::vector<uint8_t>> model(301);
     for (int i = 1; i <= 300; ++i) model[i] = Record(kLength, static_cast<uint8_t>(i));
     std::vector<uint8_t> read(kLength);
@@ -351,25 +363,28 @@ TEST_F(DataFileTest, ReadsAheadAndGatheredWritesAlwaysGiveTheLatestBytes) {
   }
 }
 
-// A file built in order with gathered writes has every byte a file built slot
-// by slot has, deletions and reused slots included.
-TEST_F(DataFileTest, GatheredWritesMakeTheSameFile) {
-  std::string bytes[2];
-  for (int gathering = 0; gathering < 2; ++gathering) {
+// A file gathering its writes or built in memory has every byte of one built slot
+// by slot, deletions and reused slots included.
+TEST_F(DataFileTest, GatheredOrBuiltInMemoryTheFileIsTheSame) {
+  std::string bytes[3];
+  for (int way = 0; way < 3; ++way) {
     InitEngine();
     RecordFile f;
     MakeFile(f, Path("G.TBF"), 40);
-    if (gathering == 1) GatherWrites(f);
+    if (way == 1) GatherWrites(f);
+    if (way == 2) BuildInMemory(f);
     for (int i = 1; i <= 5000; ++i) {
       int32_t n = 0;
       AddRec(f, n, Record(40, static_cast<uint8_t>(i)).data());
       if (i % 97 == 0) DeleteRec(f, n - 3);
     }
     CloseFile(f);
-    bytes[gathering] = ReadRaw("G.TBF");
+    bytes[way] = ReadRaw("G.TBF");
   }
-  EXPECT_EQ(bytes[0].size(), bytes[1].size());
-  EXPECT_TRUE(bytes[0] == bytes[1]);
+  for (int way : {1, 2}) {
+    EXPECT_EQ(bytes[0].size(), bytes[way].size()) << way;
+    EXPECT_TRUE(bytes[0] == bytes[way]) << way;
+  }
 }
 
 }  // namespace

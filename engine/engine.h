@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,20 @@ inline constexpr int FileHeaderSize = 14;
 // next (read ahead), or the slots written one after another not yet transferred
 // (gathered). Count 0: none held.
 struct SlotBlock {
-  std::vector<uint8_t> Bytes;
+  std::unique_ptr<uint8_t[]> Bytes;  // not zeroed: every slot held was read or written
+  std::size_t Capacity = 0;
   int32_t First = 0;
   int32_t Count = 0;
+};
+
+// Every slot of a file built in memory (BuildInMemory), and the slots changed
+// since they were last written: DirtyFrom to DirtyTo - 1.
+struct SlotImage {
+  bool On = false;
+  std::vector<uint8_t> Bytes;
+  int32_t Count = 0;
+  int32_t DirtyFrom = INT32_MAX;
+  int32_t DirtyTo = 0;
 };
 
 // An open data file (or, inside a KeyIndex, the slot layer of an index file).
@@ -68,9 +80,10 @@ struct RecordFile {
   SlotBlock Ahead;
   int32_t NextInWalk = -1;
   int32_t AheadSlots = 0;
-  // See GatherWrites.
-  bool Gathering = false;
+  bool HeldWhole = false;  // see ReadWhole
+  bool Gathering = false;  // see GatherWrites
   SlotBlock Gathered;
+  SlotImage Built;         // see BuildInMemory
 };
 
 struct PathStep {
@@ -195,11 +208,21 @@ void ReleaseFile(RecordFile& f);
 void GetRec(RecordFile& f, int32_t n, void* buffer);
 void PutRec(RecordFile& f, int32_t n, const void* buffer);
 // From now on, writes to consecutive slots of f outside a unit of change are
-// gathered and transferred together when the run breaks, the block is full, f is
-// read, flushed or closed: for a file built whole in order (an import), whose
-// bytes in the end are the same. A write failure is reported at the transfer,
-// naming the run's first slot.
+// gathered and written together when the run breaks, the block is full, or f is
+// read, flushed or closed: for a file written in order under a name of its own
+// (an import), whose bytes in the end are the same. A write failure is reported
+// at that transfer, naming the run's first slot.
 void GatherWrites(RecordFile& f);
+// f is new and built whole before the disk copy counts (an import, an index made
+// anew): from now on its slots are held in memory, reads and writes outside a
+// unit of change are served there, and what changed is written, in large
+// transfers, when f is flushed or closed. The bytes in the end are the same; a
+// write failure is reported at that transfer, naming its first slot.
+void BuildInMemory(RecordFile& f);
+// The caller is about to read most of f in no particular order (a report's walk
+// through an index): every slot is read now, at once, and reads are served from
+// memory from then on; every write through f keeps those bytes in step.
+void ReadWhole(RecordFile& f);
 void AddRec(RecordFile& f, int32_t& n, const void* buffer);
 void DeleteRec(RecordFile& f, int32_t n);
 void NewSlot(RecordFile& f, int32_t& n);

@@ -51,6 +51,10 @@ void WriteHeader(RecordFile& f, std::vector<uint8_t>& through);
 // another): the slots read ahead of a walk take them too.
 void KeepInStep(RecordFile& f, int32_t first, int32_t count, const uint8_t* bytes);
 
+// Writes what a file holds back: its gathered writes, or the slots of a file
+// built in memory that changed since the last write.
+void WriteHeldBack(RecordFile& f);
+
 // Inside a unit of change: a slot write held until the commit (true when it was
 // held, or dropped because the run ends inside an abandoned unit); a slot read
 // served from what the unit holds (true when it held that slot).

@@ -116,6 +116,9 @@ void WriteThrough(UnitState& u) {
 namespace engine_internal {
 
 bool HoldWrite(RecordFile& f, int32_t n, const void* buffer) {
+  // A file built in memory or gathering its writes is new, under a name of its
+  // own until it is complete: no unit covers it.
+  if (f.Built.On || f.Gathering) return false;
   UnitState& u = Unit();
   if (u.Abandoned) return true;
   if (!u.Holding) return false;

@@ -67,7 +67,7 @@ int TextWriter::Create(std::string_view name, bool replaceWhole) {
   return error_;
 }
 
-void TextWriter::Write(std::string_view text) {
+void TextWriter::WriteBeyondBuffer(std::string_view text) {
   if (text.empty() || !IsOpen() || error_ != ioerr::kNone) return;
   if (text.size() > buffer_.size() - used_) {
     Flush();

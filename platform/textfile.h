@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,15 @@ class TextWriter {
   // file; after a failure the temporary is removed.
   int Create(std::string_view name, bool replaceWhole = false);
 
-  void Write(std::string_view text);
+  // Inline where the text fits the buffer: reports write many short pieces.
+  void Write(std::string_view text) {
+    if (!text.empty() && text.size() <= buffer_.size() - used_ && IsOpen() && error_ == 0) {
+      std::memcpy(buffer_.data() + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
+    WriteBeyondBuffer(text);
+  }
   void WriteLine(std::string_view text = {});  // text, then CR LF
 
   // Finishes the file. Returns the first error of Create, the writes and the close,
@@ -37,6 +46,7 @@ class TextWriter {
   int Error() const { return error_; }
 
  private:
+  void WriteBeyondBuffer(std::string_view text);
   void Flush();
   void WriteOut(std::string_view text);
   File file_;

@@ -43,6 +43,9 @@ void WriteClosingLines(int count) {
 int WriteLabelsInOrderOf(KeyIndex& index, bool (*selected)(const FamilyRecord&, std::string_view),
                          std::string_view code) {
   int count = 0;
+  // Every family is read, in the index's order rather than the file's.
+  ReadWhole(Db().MailFile);
+  ReadWhole(index.File);
   RewindIndex(index);
   DataRef ref = 0;
   std::string key;
@@ -62,6 +65,7 @@ void BuildLabelIndex() {
   platform::PutLine("   Creating Mailing Label, Zip Code Index.");
   KeyIndex labels;
   MakeIndex(labels, DatabaseFile(kLabelIndexName), kLabelKeyLength, true);
+  BuildInMemory(labels.File);
   RecordFile& mail = Db().MailFile;
   for (DataRef slot = 1; slot < SlotCount(mail); ++slot) {
     FamilyRecord family;

@@ -62,7 +62,16 @@ void FinishReportFile() {
 }
 
 void FamilyWalk(ExtraLines lines, const std::function<void()>& reportFamily) {
-  KeyIndex& names = Db().NameIndex;
+  Database& db = Db();
+  // The walk reads every family and member (and line) through the indexes, in
+  // name order: the files are read whole first, at once.
+  for (RecordFile* file : {&db.MailFile, &db.NameIndex.File, &db.MemberFile, &db.MemberIndex.File})
+    ReadWhole(*file);
+  if (lines == ExtraLines::Load) {
+    ReadWhole(db.ExtraFile);
+    ReadWhole(db.ExtraIndex.File);
+  }
+  KeyIndex& names = db.NameIndex;
   RewindIndex(names);
   DataRef ref = 0;
   std::string key;

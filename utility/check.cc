@@ -124,6 +124,7 @@ void CreateEnvelopeIndex() {
   KeyIndex index;
   const std::string name = DatabaseFile(kEnvelopeIndexName);
   MakeIndex(index, name + ".NEW", kEnvelopeKeyLength, false);
+  BuildInMemory(index.File);
   WalkFamilies([&](DataRef n) {
     const WorkingFamily& w = Work();
     for (int16_t k = 1; k <= w.MemberCount; ++k) {
