@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/system.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the file formats are little-endian and records are stored as they lie in memory");
@@ -52,7 +53,7 @@ inline constexpr int FileHeaderSize = 14;
 // next (read ahead), or the slots written one after another not yet transferred
 // (gathered). Count 0: none held.
 struct SlotBlock {
-  std::unique_ptr<uint8_t[]> Bytes;  // not zeroed: every slot held was read or written
+  platform::BlockBytes Bytes;  // not zeroed: every slot held was read or written
   std::size_t Capacity = 0;
   int32_t First = 0;
   int32_t Count = 0;

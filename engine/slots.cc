@@ -46,7 +46,7 @@ void TransferSlot(RecordFile& f, int32_t n, Buffer buffer, Transfer transfer, ui
 void MakeRoom(SlotBlock& block, std::size_t bytes) {
   block.Count = 0;
   if (block.Capacity >= bytes) return;
-  block.Bytes.reset(new uint8_t[bytes]);
+  block.Bytes = platform::AllocateBlock(bytes);
   block.Capacity = bytes;
 }
 

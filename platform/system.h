@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -28,5 +30,14 @@ void Delay(int milliseconds);
 // has set a figure.
 std::size_t LargestFreeBlock();
 void SetLargestFreeBlockForTests(std::size_t bytes);  // 0 returns to ample
+
+// Memory for bytes read from files in large blocks, not cleared. A block of
+// megabytes asks for huge pages where the system offers them: filling it then
+// takes a few page faults instead of one per 4 KB.
+struct FreeBlock {
+  void operator()(uint8_t* bytes) const;
+};
+using BlockBytes = std::unique_ptr<uint8_t[], FreeBlock>;
+BlockBytes AllocateBlock(std::size_t bytes);
 
 }  // namespace platform
