@@ -209,4 +209,35 @@ TEST_F(CacheTest, MakingAnIndexAgainOverAnOpenHandleWritesNoneOfItsPages) {
   EXPECT_EQ(ReadRaw("J.IDX").size(), 485u);
 }
 
+// The 27 buffers serve every index: a page written into a buffer that held a page
+// of an index with shorter keys carries, in its unused item slots, bytes of the
+// earlier page, the parts beyond the shorter keys included. Two indexes of key
+// lengths 6 and 17 worked in turn must give these files exactly (FNV-1a of their
+// bytes), whatever is done to make the cache faster.
+TEST_F(CacheTest, UnusedItemSlotsCarryWhatEarlierPagesOfAnyIndexLeft) {
+  KeyIndex shortKeys, longKeys;
+  MakeIndex(shortKeys, Path("S.IDX"), 6, false);
+  MakeIndex(longKeys, Path("L.IDX"), 17, true);
+  for (int i = 0; i < 3000; ++i) {
+    std::string shortKey = std::to_string(i * 7919 % 100000);
+    AddKey(shortKeys, i + 1, shortKey);
+    std::string longKey = "NAME" + std::to_string(i * 104729 % 1000003) + "ABCDEFGHIJ";
+    AddKey(longKeys, i + 1, longKey);
+    if (i % 5 == 4) {
+      std::string gone = std::to_string((i - 3) * 7919 % 100000);
+      DataRef ref = i - 2;
+      DeleteKey(shortKeys, ref, gone);
+    }
+  }
+  CloseIndex(shortKeys);
+  CloseIndex(longKeys);
+  const auto fnv = [](const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+  };
+  EXPECT_EQ(fnv(ReadRaw("S.IDX")), 3048912261401816683u);
+  EXPECT_EQ(fnv(ReadRaw("L.IDX")), 14302700354704774124u);
+}
+
 }  // namespace

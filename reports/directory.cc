@@ -34,6 +34,14 @@ constexpr std::string_view kMargin = "     ";
 constexpr std::string_view kDirectoryTitle = "    CHURCH DIRECTORY       ";
 constexpr std::string_view kFamilyReportTitle = "     CHURCH FAMILY REPORT   ";
 
+// The line being built, `indent` blanks to begin with: one buffer for every line
+// of the report, so that a line costs no allocation. Valid until the next call.
+std::string& NewLine(std::size_t indent = 0) {
+  static std::string line;
+  line.assign(indent, ' ');
+  return line;
+}
+
 void Append(std::string& line, std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) {
     if (line.size() >= kLineCapacity) return;
@@ -54,9 +62,9 @@ bool PublishesPhone(const FamilyRecord& f) { return f.Publish.View() == "Y"; }
 // member after "&", everyone else in parentheses. A line that has grown past the
 // wrap width ends with a comma, and the next child starts a new line with its "("
 // under the first one. Those lines are written here, before the caller's page test.
-std::string DirectoryNameLine() {
+const std::string& DirectoryNameLine() {
   const WorkingFamily& w = Work();
-  std::string line;
+  std::string& line = NewLine();
   Append(line, {kMargin, UpperCase(w.Family.LastName.View()), ", ", Member(1).Title.View(), " ",
                 Member(1).FirstName.View()});
   bool open = false;
@@ -85,9 +93,9 @@ std::string DirectoryNameLine() {
   return line;
 }
 
-std::string DirectoryAddressLine() {
+const std::string& DirectoryAddressLine() {
   const FamilyRecord& f = Work().Family;
-  std::string line(9, ' ');
+  std::string& line = NewLine(9);
   if (!f.Address.Empty()) Append(line, {f.Address.View(), ", "});
   Append(line, {f.City.View(), ", ", f.State.View(), " ", f.Zip.View()});
   if (line.size() < kDotLeaderWidth) line.resize(kDotLeaderWidth, '.');
@@ -99,7 +107,7 @@ void DirectoryEntry() {
   // The first page's header comes before the first entry, even when that entry's
   // name line wraps (its continuation lines are written while it is built).
   if (Report().PageNo == 1) ListHeader(kDirectoryTitle);
-  const std::string names = DirectoryNameLine();
+  const std::string& names = DirectoryNameLine();
   if (Report().LineCount > kPageLines) ListHeader(kDirectoryTitle);
   ReportLine(names);
   ReportLine(DirectoryAddressLine());
@@ -109,19 +117,19 @@ void DirectoryEntry() {
 
 // The name as the family record has it, the address from column 39 and the
 // telephone number from column 63, each cut to its columns.
-std::string FamilyLine() {
+const std::string& FamilyLine() {
   const FamilyRecord& f = Work().Family;
-  std::string line;
+  std::string& line = NewLine();
   Append(line, {kMargin, UpperCase(f.LastName.View()), ", ", f.Title.View(), " ", f.FirstName.View()});
-  line = PadTo(line, ' ', kFamilyNameWidth);
+  line.resize(kFamilyNameWidth, ' ');
   Append(line, {" ", f.Address.View()});
-  line = PadTo(line, ' ', kFamilyAddressEnd);
+  line.resize(kFamilyAddressEnd, ' ');
   if (PublishesPhone(f)) Append(line, {" ", f.HomePhone.View()});
   return line;
 }
 
-std::string MemberLine(const MemberRecord& m) {
-  std::string line(8, ' ');
+const std::string& MemberLine(const MemberRecord& m) {
+  std::string& line = NewLine(8);
   Append(line, {m.Relationship.View(), " ", m.Adult.View(), " ", m.MemberStatus.View(), " ",
                 m.FirstName.View(), " ", m.LastName.View()});
   return line;
