@@ -61,6 +61,7 @@ int TextWriter::Create(std::string_view name, bool replaceWhole) {
   Close();
   name_ = std::string(name);
   tempName_ = replaceWhole ? name_ + ".tmp" : std::string();
+  buffer_.resize(kBufferSize);
   used_ = 0;
   written_ = 0;
   error_ = FileCreate(replaceWhole ? tempName_ : name_, file_);

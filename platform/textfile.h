@@ -4,11 +4,11 @@
 // to a width, never past the line's end) and by line.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -51,7 +51,10 @@ class TextWriter {
   void WriteOut(std::string_view text);
   File file_;
   std::string name_, tempName_;
-  std::array<char, 8192> buffer_;
+  // Text goes to the file in transfers of this size: large enough that a report
+  // of tens of megabytes costs few system calls.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  std::vector<char> buffer_;  // kBufferSize once created
   std::size_t used_ = 0;
   int64_t written_ = 0;
   int error_ = 0;
