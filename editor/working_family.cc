@@ -109,6 +109,79 @@ bool RefuseDeletingPartOfAFamily(WorkingFamily& w) {
   return true;
 }
 
+// ---- Asking before a deletion ------------------------------------------------------
+
+// What a save would take out of the database: the family with its stored members,
+// or stored members of a family that stays.
+struct Deletions {
+  bool family = false;
+  int members = 0;
+  DataRef memberRef = 0;  // the member's slot when there is one
+};
+
+Deletions DeletionsOfSave(const WorkingFamily& w, bool familyTakesMembers) {
+  Deletions d;
+  d.family = w.FamilyRef > 0 && w.FamilyChanged && familyTakesMembers && !Kept(w.Family.LastName.View());
+  for (int k = 1; k <= w.MemberCount; ++k) {
+    const WorkingMember& m = w.Members[k];
+    if (m.Ref <= 0 || !(d.family || (m.Changed && !Kept(m.Record.LastName.View())))) continue;
+    ++d.members;
+    d.memberRef = m.Ref;
+  }
+  return d;
+}
+
+// "SMITH John" as stored: the working copy's name may be the emptied one.
+std::string StoredFamilyName(const WorkingFamily& w) {
+  FamilyRecord stored;
+  GetRec(Db().MailFile, w.FamilyRef, &stored);
+  return UpperCase(stored.LastName.View()) + " " + stored.FirstName.Str();
+}
+
+std::string StoredMemberName(DataRef ref) {
+  MemberRecord stored;
+  GetRec(Db().MemberFile, ref, &stored);
+  return stored.FirstName.Str() + " " + UpperCase(stored.LastName.View());
+}
+
+// "Delete family SMITH John, 4 members and their history lines?": the name in the
+// middle is what gets cut when the question is too long for its line.
+struct Question {
+  std::string before, name, after;
+};
+
+Question DeletionQuestion(const WorkingFamily& w, const Deletions& d) {
+  const std::string members = d.members == 1 ? "1 member and the" : std::to_string(d.members) + " members and their";
+  if (d.family)
+    return {"Delete family ", StoredFamilyName(w), d.members == 0 ? "?" : ", " + members + " history lines?"};
+  if (d.members == 1) return {"Delete member ", StoredMemberName(d.memberRef), " and the history lines?"};
+  return {"Delete " + std::to_string(d.members) + " members of ", StoredFamilyName(w), " and their history lines?"};
+}
+
+// Asks before a save deletes anything stored; false when the user says no.
+bool ConfirmDeletions(const WorkingFamily& w, bool familyTakesMembers) {
+  const Deletions d = DeletionsOfSave(w, familyTakesMembers);
+  if (!d.family && d.members == 0) return true;
+  constexpr std::size_t kInsideWidth = 76;
+  constexpr std::string_view kAnswer = " (Y/N) ";
+  const Question q = DeletionQuestion(w, d);
+  const std::size_t room = kInsideWidth - kAnswer.size() - 3 - q.before.size() - q.after.size();
+  const std::string question = q.before + q.name.substr(0, room) + q.after + std::string(kAnswer);
+  const int16_t remembered = Kit().FieldNo;
+  Beep();
+  bool failed = false;
+  OpenWindow("DELETE", 2, 21, 79, 23, 7, 0, failed);
+  bool sure = false;
+  if (!failed) {
+    const int x = static_cast<int>(kInsideWidth - question.size() - 3) / 2;
+    WriteAt(question, x, 1);
+    AskYesNo(sure, x + static_cast<int>(question.size()), 1);
+    CloseWindow();
+  }
+  Kit().FieldNo = remembered;
+  return sure;
+}
+
 std::string CardTitle(int k, CardTitles titles) {
   const MemberRecord& m = Work().Members[k].Record;
   std::string title = NumberText(k + 1, 2) + " " + m.FirstName.Str();
@@ -268,10 +341,12 @@ void AddFamily() {
 void SaveFamily(SaveRules rules) {
   WorkingFamily& w = Work();
   if (!w.OutOfStep.empty()) return;  // its stored keys and slots cannot be trusted
-  BeginChange();
   const bool editor = rules == SaveRules::Editor;
   const Keep keep = editor ? Kept : NotMarkedDeleted;
   const bool keepMembers = !editor || RefuseDeletingPartOfAFamily(w);
+  // Said no: the stored family stays exactly as it was.
+  if (editor && !ConfirmDeletions(w, !keepMembers)) return;
+  BeginChange();
   if (editor && w.FamilyChanged) StoreFamily(w);
   for (int k = 1; k <= w.MemberCount; ++k) {
     WorkingMember& member = w.Members[k];

@@ -424,10 +424,10 @@ TEST_F(CrashTest, SavesInTheMembershipEditor) {
                   "'0' Enter 'END' Enter",
                   // Mary Harris, her last name emptied, with her line.
                   "'2' Enter '0' Enter 'harris' Enter '3' Enter Enter Enter Ctrl-Y PgDn PgDn "
-                  "'0' Enter 'END' Enter",
+                  "'0' Enter 'y' 'END' Enter",
                   // The Morgan family, both members and their lines.
                   "'2' Enter '0' Enter 'morgan' Enter '1' Enter Enter Enter Enter Enter Enter "
-                  "Ctrl-Y '*DELETE*' PgDn '0' Enter 'END' Enter",
+                  "Ctrl-Y '*DELETE*' PgDn '0' Enter 'y' 'END' Enter",
                   // A family of one.
                   "'1' Enter Enter Enter Enter Enter 'Ann' Enter 'Zeller' Enter '3 Mill Rd' PgDn "
                   "Enter 'Ann' PgDn PgDn '0' Enter",

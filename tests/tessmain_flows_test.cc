@@ -29,6 +29,13 @@ class TessmainFlowsTest : public ProgramTest {
     WriteRaw("CHIDENT.DAT", text);
   }
   ProgramRun Run(const std::string& keys) { return ProgramTest::Run(TESSMAIN_PATH, keys); }
+  // The data and index files, one after another.
+  std::string DatabaseBytes() const {
+    std::string bytes;
+    for (const char* name : {"MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF", "MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"})
+      bytes += ReadRaw(name);
+    return bytes;
+  }
   std::vector<MemberRecord> MembersOf(int16_t mailNumber) {
     std::vector<MemberRecord> found;
     for (const auto& m : StoredMembers(Folder()))
@@ -150,18 +157,42 @@ TEST_F(TessmainFlowsTest, DeletingAnExtraLineAMemberAndAFamily) {
   // The BORN line of Robert (card 2, screen 3, line 1).
   Run("'2' Enter '2' Enter PgDn Ctrl-Y PgDn '0' Enter 'END' Enter '0' Enter");
   EXPECT_EQ(StoredExtras(Folder()).size(), 3u);
-  // Ruth (card 3), her last name emptied.
-  Run("'2' Enter '3' Enter Enter Enter Ctrl-Y PgDn PgDn '0' Enter 'END' Enter '0' Enter");
+  // Ruth (card 3), her last name emptied; the question answered yes.
+  Run("'2' Enter '3' Enter Enter Enter Ctrl-Y PgDn PgDn '0' Enter 'y' 'END' Enter '0' Enter");
   EXPECT_EQ(MembersOf(1).size(), 1u);
   // The Anderson Roberta family with both members and Tim's line.
   const ProgramRun run =
       Run("'2' Enter '0' Enter 'N' Enter '1' Enter Enter Enter Enter Enter Enter Ctrl-Y "
-          "'*DELETE* them' PgDn '0' Enter 'END' Enter");
+          "'*DELETE* them' PgDn '0' Enter 'Y' 'END' Enter");
   EXPECT_TRUE(Shows(run, "Records in the Family Database :      2")) << run.output;
   EXPECT_TRUE(Shows(run, "Records in the Member Database :      2"));
   EXPECT_TRUE(Shows(run, "Records in the Extra Database  :      2"));
   EXPECT_TRUE(MembersOf(3).empty());
   EXPECT_EQ(IndexKeys(Path("MAILNAM.IDX"), 17, false).size(), 2u);
+}
+
+// Leaving a family that would delete stored things asks first; no leaves every
+// stored byte as it was, and the question names what would go.
+TEST_F(TessmainFlowsTest, ADeletionIsAskedFirstAndNoKeepsEverything) {
+  struct Case {
+    const char* what;
+    const char* keys;  // after choice 2, up to the question
+    const char* question;
+  };
+  const Case cases[] = {
+      {"a member", "'3' Enter Enter Enter Ctrl-Y PgDn PgDn '0' Enter",
+       "Delete member Ruth ANDERSON and the history lines? (Y/N)"},
+      {"a family", "'0' Enter 'N' Enter '1' Enter Enter Enter Enter Enter Enter Ctrl-Y PgDn '0' Enter",
+       "Delete family ANDERSON Roberta, 2 members and their history lines? (Y/N)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = DatabaseBytes();
+    const ProgramRun asked = Run(std::string("'2' Enter ") + c.keys);
+    EXPECT_TRUE(Shows(asked, c.question)) << asked.output;
+    Run(std::string("'2' Enter ") + c.keys + " 'n' 'END' Enter '0' Enter");
+    EXPECT_TRUE(DatabaseBytes() == before);
+  }
 }
 
 TEST_F(TessmainFlowsTest, SearchingAndStepping) {
