@@ -90,6 +90,7 @@ class TerminalBackend final : public Backend {
 
  private:
   void Present();
+  bool TooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
   void ApplyResize();
   void ShowNotice();
   void DrawCell(int row, int col, Cell cell);
@@ -120,11 +121,14 @@ int TerminalBackend::NextByte(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   if (TerminationRequested()) return kEndOfInput;
-  while (pending_.empty()) {
-    if (inputEnded_) return kEndOfInput;
+  for (;;) {
     SignalsHeld held;
     if (TerminationRequested()) return kEndOfInput;
     Present();
+    // Keys typed while the notice hides the screen would act unseen: they go.
+    if (TooSmall()) pending_.clear();
+    if (!pending_.empty()) break;
+    if (inputEnded_) return kEndOfInput;
 
     timespec left{};
     if (timeoutMs >= 0) {
@@ -181,7 +185,7 @@ void TerminalBackend::TakeInputByte(uint8_t byte) {
 
 void TerminalBackend::Present() {
   if (resizePending) ApplyResize();
-  if (LINES < kScreenRows || COLS < kScreenCols) {
+  if (TooSmall()) {
     if (fullRedraw_) ShowNotice();
     fullRedraw_ = false;  // the notice stays until the next resize
     return;
@@ -264,6 +268,35 @@ void TerminalBackend::Restore() {
   sigaction(SIGWINCH, &previousWinch_, nullptr);
 }
 
+// The one line a terminal that cannot show the screens gets, before anything else
+// happens; exit status 1.
+[[noreturn]] void CannotShowScreens(const char* why) {
+  const char* type = std::getenv("TERM");
+  std::fprintf(stderr,
+               "This program cannot run in this terminal: TERM=\"%s\" %s. Start it in a terminal "
+               "such as xterm, or give it its keys on standard input.\n",
+               type != nullptr ? type : "", why);
+  std::exit(1);
+}
+
+// A terminal smaller than 80 x 25 is asked to take that size (the xterm window
+// operation, which many terminals honour and the rest ignore), and given a moment
+// to do it; the notice shows only if it did not.
+void AskForFullSize(FILE* output) {
+  if (LINES >= kScreenRows && COLS >= kScreenCols) return;
+  std::fprintf(output, "\033[8;%d;%dt", std::max(LINES, kScreenRows), std::max(COLS, kScreenCols));
+  std::fflush(output);
+  for (int waited = 0; waited < 300; waited += 20) {
+    napms(20);
+    winsize size{};
+    if (ioctl(fileno(output), TIOCGWINSZ, &size) == 0 && size.ws_row >= kScreenRows &&
+        size.ws_col >= kScreenCols) {
+      resizePending = 1;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
@@ -271,16 +304,18 @@ std::unique_ptr<Backend> MakeTerminalBackend() {
   FILE* output = isatty(STDOUT_FILENO) ? stdout : std::fopen("/dev/tty", "w");
   if (output == nullptr) return MakeScriptBackend(STDIN_FILENO);
   SCREEN* term = newterm(nullptr, output, stdin);
-  if (term == nullptr) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr, "Unknown terminal type \"%s\": set TERM to one this system knows.\n",
-                 type != nullptr ? type : "");
-    std::exit(0);
+  if (term == nullptr) CannotShowScreens("is not a terminal type this system knows");
+  const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(term);
+    CannotShowScreens("cannot place the cursor");
   }
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z are keys: no signals, no flow control
   noecho();
   nonl();  // Enter arrives as 13
   if (has_colors()) start_color();
+  AskForFullSize(output);
   return std::make_unique<TerminalBackend>(term, output);
 }
 

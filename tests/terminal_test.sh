@@ -129,9 +129,12 @@ expect_shown "key 130 0"
 tm resize-window -t "$session" -x 70 -y 20
 expect_shown "Please enlarge this window."
 expect_gone "╔═╗"
+tm send-keys -t "$session" y  # typed unseen: thrown away
+sleep 0.3
 tm resize-window -t "$session" -x 80 -y 25
 expect_shown "╔═╗"
 expect_gone "Please enlarge this window."
+shows "key 130 0" || fail "a key typed while the notice was up was taken"
 tm send-keys -t "$session" x  # still listening after the resizes
 expect_shown "key 120 0"
 
@@ -151,6 +154,23 @@ expect_shown "key 0 72"
 tm send-keys -t "$session" q
 expect_shown "EXIT=0"
 [[ $(cat "$work/last.screen") == *"key 113 0"*"╔═╗"* ]] || fail "last screen not in the file"
+
+# --- A terminal too small at the start (tmux does not take the request to grow)
+# shows the notice, and the screens once it is large enough.
+session=small
+tm new-session -d -s small -x 80 -y 24 "sh -c '$probe; echo EXIT=\$?'"
+expect_shown "Please enlarge this window."
+tm resize-window -t "$session" -x 80 -y 25
+expect_shown "╔═╗"
+tm send-keys -t "$session" q
+expect_shown "EXIT=0"
+
+# --- A terminal that cannot show the screens: one line, exit code 1.
+for type in dumb no-such-terminal; do
+  start "term-$type" tmux-256color "sh -c 'TERM=$type $probe; echo EXIT=\$?'"
+  expect_shown "cannot run in this terminal: TERM=\"$type\""
+  expect_shown "EXIT=1"
+done
 
 # --- A hangup signal ends the probe in order, exit code 0.
 start hangup tmux-256color "sh -c '$probe; echo EXIT=\$?'"
