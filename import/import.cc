@@ -10,6 +10,7 @@
 #include "common/database.h"
 #include "common/frame.h"
 #include "common/records.h"
+#include "common/settings.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -370,6 +371,40 @@ void RunTessload() {
   }
   PutNewDatabaseInPlace();
   platform::PutLine("End of tessload.");
+  ShutDown();
+}
+
+void MakeNewChurch() {
+  LockAndRecoverFolder(State().Lock, "");
+  std::vector<std::string> present;
+  for (const char* name : {SettingsFileName, MailFileName, MemberFileName, ExtraFileName})
+    if (Exists(name)) present.emplace_back(name);
+  if (!present.empty()) {
+    std::string names;
+    for (const std::string& name : present) names += " " + name;
+    platform::PutLine("This folder holds a church already; nothing was changed.");
+    platform::PutLine("Found:" + names);
+    ShutDown();
+  }
+  // The data files first: a run cut short leaves no CHIDENT.DAT, so the next
+  // attempt is not refused.
+  for (ExchangeFile which : kAllFiles) {
+    const ExchangeFileInfo& info = InfoOf(which);
+    State().Unfinished.push_back(NewDataName(info));
+    RecordFile& data = State().Building;
+    MakeFile(data, NewDataName(info), info.RecordLength);
+    if (!EngineOk())
+      StopWithMessage(FileErrorMessage("create", NewDataName(info), CreateErrorCode(NewDataName(info))));
+    CloseFileAs(data, info.DataName);
+    State().Unfinished.pop_back();
+  }
+  ChurchSettings& s = Settings();
+  s = ChurchSettings{};
+  s.AssignHow = "seq";
+  if (const int code = WriteSettings(); code != 0)
+    StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
+  platform::PutLine("A new, empty church is made in this folder.");
+  platform::PutLine("Start TESSMAIN here to add families; TESSUTIL choice 8 sets the church's name.");
   ShutDown();
 }
 

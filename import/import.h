@@ -72,6 +72,12 @@ ImportOutcome ImportTextFile(ExchangeFile which, std::string_view dataName);
 // Never returns: it ends through the frame, with exit code 0.
 [[noreturn]] void RunTessload();
 
+// tessload --new: a new, empty church in the current folder, which must hold no
+// CHIDENT.DAT and no data file yet: a CHIDENT.DAT with no church name, the counters
+// at 0 and the settings' defaults, and empty data files (the next program builds
+// the index files). Never returns.
+[[noreturn]] void MakeNewChurch();
+
 // The end-of-run clean-up: the data file being built is closed and every new data
 // file not yet in place is removed.
 void RemoveUnfinishedFiles();

@@ -202,4 +202,35 @@ TEST_F(TessloadTest, FolderInUseByAnotherProgramIsLeftAlone) {
   EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");
 }
 
+// A new church in an empty folder: the settings with no name and the counters at
+// 0, empty data files, and TESSMAIN then adds the first family as number 1. A
+// second attempt finds the church and changes nothing.
+TEST_F(TessloadTest, ANewChurchInAnEmptyFolder) {
+  const auto runNew = [&] {
+    return testing_support::RunCommand({TESSLOAD_PATH, "--new"}, Folder(), "");
+  };
+  const testing_support::ProgramRun made = runNew();
+  EXPECT_EQ(made.exitCode, 0);
+  EXPECT_EQ(LinesOf(made.output),
+            (Lines{"A new, empty church is made in this folder.",
+                   "Start TESSMAIN here to add families; TESSUTIL choice 8 sets the church's name."}));
+  std::string settings = "0\r\n0\r\n0\r\nfalse\r\nseq\r\n";
+  for (int line = 6; line <= 24; ++line) settings += "\r\n";
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT"), settings);
+  for (const char* name : {"MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF"}) EXPECT_TRUE(std::filesystem::exists(Path(name)));
+
+  const testing_support::ProgramRun added = testing_support::RunProgram(
+      TESSMAIN_PATH, Folder(),
+      "1\r\r\r\rMr.\rJohn\rSmith\r12 Elm St\x1b[6~\rJohn\x1b[6~\x1b[6~0\r");
+  EXPECT_EQ(added.exitCode, 0);
+  EXPECT_EQ(ReadRaw("CHIDENT.DAT").substr(0, 6), "1\r\n1\r\n");  // mail and person number 1
+
+  const auto before = FolderContents();
+  const testing_support::ProgramRun refused = runNew();
+  EXPECT_EQ(LinesOf(refused.output),
+            (Lines{"This folder holds a church already; nothing was changed.",
+                   "Found: CHIDENT.DAT MAIL.TBF MEMBERS.TBF MEMBEXT.TBF"}));
+  EXPECT_EQ(FolderContents(), before);
+}
+
 }  // namespace
