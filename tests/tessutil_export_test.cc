@@ -3,6 +3,7 @@
 // of a value too wide for its columns, and a report folder that does not exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,10 +180,14 @@ class TessutilExportTest : public FolderTest {
     return run;
   }
 
+  // The files an export writes, or leaves behind while it writes them, by name.
   std::vector<std::string> TextFilesIn(const std::string& folder) {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.path().extension() == ".TXT") found.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const auto extension = entry.path().extension();
+      if (extension == ".TXT" || extension == ".tmp") found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
     return found;
   }
 };
@@ -193,6 +198,7 @@ TEST_F(TessutilExportTest, WritesTheThreeFilesColumnByColumnSkippingFreeSlots) {
   EXPECT_EQ(ReadRaw("REPORTS/MEMBERS.TXT"), kMembersText);
   EXPECT_EQ(ReadRaw("REPORTS/MEMBEXT.TXT"), kExtrasText);
   EXPECT_EQ(TextFilesIn(Folder()), std::vector<std::string>{});
+  EXPECT_EQ(TextFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"}));
 }
 
 TEST_F(TessutilExportTest, ASecondRunReplacesTheFilesWithTheSameBytes) {

@@ -247,9 +247,11 @@ bool ExportText(RecordFile& data, const char* dataName, std::string& text, std::
   return true;
 }
 
+// Written whole: the text goes to a temporary file that takes the name only once
+// it is all on disk, so a run stopped midway never leaves half a file for tessload.
 void WriteTextFile(const std::string& name, const std::string& text) {
   platform::TextWriter out;
-  int code = out.Create(name);
+  int code = out.Create(name, /*replaceWhole=*/true);
   if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
   out.Write(text);
   code = out.Close();
