@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/cp437.h"
 #include "tests/support/church.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/keys.h"
@@ -23,6 +25,8 @@ using namespace testing_support;
 
 constexpr const char* kExport = "'4' Enter '0' Enter";
 constexpr const char* kTextFiles[] = {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"};
+constexpr const char* kExportFiles[] = {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT",
+                                        "MAIL.CSV", "MEMBERS.CSV", "MEMBEXT.CSV"};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,25 +86,46 @@ const std::string kExtrasText =
     "    513\r\n";
 
 // The fields of each record as text, one per line, so that a difference names its
-// field. `readBack` gives each text as tessload stores it after the export: a
+// field, in one of three views. kStored gives each as it lies in the record.
+// kReadBack gives each text as tessload stores it after the export: a
 // one-character field that was empty comes back as one blank, a longer one loses
-// its trailing blanks, and the category stands right-aligned.
+// its trailing blanks, and the category stands right-aligned. kCsv gives what a
+// CSV reader should find in the record's row: every field a text, each code page
+// 437 byte in UTF-8, dates as YYYY-MM-DD or empty, and no Status.
+enum class View { kStored, kReadBack, kCsv };
+
 struct Fields {
-  bool readBack = false;
+  View view = View::kStored;
   std::string out;
 
+  void Field(const char* name, const std::string& value) { out += std::string(name) + "=[" + value + "]\n"; }
   void operator()(const char* name, long value) {
-    out += std::string(name) + "=" + std::to_string(value) + "\n";
+    if (view == View::kCsv)
+      Field(name, std::to_string(value));
+    else
+      out += std::string(name) + "=" + std::to_string(value) + "\n";
+  }
+  void Date(const char* name, PackedDate date) {
+    if (view != View::kCsv) return (*this)(name, date);
+    char text[16] = "";
+    if (date != 0) std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    Field(name, text);
+  }
+  void Status(int32_t status) {
+    if (view != View::kCsv) (*this)("Status", status);
   }
   template <int N>
   void operator()(const char* name, const PText<N>& text) {
     std::string value = text.Str();
-    if (readBack) {
+    if (view == View::kReadBack) {
       if (std::string(name) == "Category") value = Blanks(N - static_cast<int>(value.size())) + value;
       if (N == 1 && value.empty()) value = " ";
       if (N > 1) value.erase(value.find_last_not_of(' ') + 1);
+    } else if (view == View::kCsv) {
+      value.clear();
+      for (char c : text.View()) value += platform::Cp437ToUtf8(static_cast<uint8_t>(c));
     }
-    out += std::string(name) + "=[" + value + "]\n";
+    Field(name, value);
   }
 
   std::string Of(const FamilyRecord& r) {
@@ -108,10 +133,10 @@ struct Fields {
     (*this)("FirstName", r.FirstName), (*this)("Title", r.Title), (*this)("Address", r.Address);
     (*this)("City", r.City), (*this)("State", r.State), (*this)("Zip", r.Zip);
     (*this)("Special1", r.Special1), (*this)("Special2", r.Special2), (*this)("Special3", r.Special3);
-    (*this)("DateRegistered", r.DateRegistered), (*this)("AndFamily", r.AndFamily);
+    Date("DateRegistered", r.DateRegistered), (*this)("AndFamily", r.AndFamily);
     (*this)("Mailout", r.Mailout), (*this)("HomePhone", r.HomePhone), (*this)("Publish", r.Publish);
     (*this)("VisitArea", r.VisitArea), (*this)("MaritalCode", r.MaritalCode), (*this)("Note", r.Note);
-    (*this)("WhoVisits", r.WhoVisits), (*this)("Status", r.Status);
+    (*this)("WhoVisits", r.WhoVisits), Status(r.Status);
     return out;
   }
   std::string Of(const MemberRecord& r) {
@@ -122,27 +147,62 @@ struct Fields {
     (*this)("Adult", r.Adult), (*this)("Occupation", r.Occupation), (*this)("EmployedAt", r.EmployedAt);
     (*this)("SpecialNeeds1", r.SpecialNeeds1), (*this)("SpecialNeeds2", r.SpecialNeeds2);
     (*this)("SpecialNeeds3", r.SpecialNeeds3), (*this)("SpecialNeeds4", r.SpecialNeeds4);
-    (*this)("SpecialNeeds5", r.SpecialNeeds5), (*this)("BirthDate", r.BirthDate);
-    (*this)("MarriedDate", r.MarriedDate), (*this)("MemberSince", r.MemberSince);
-    (*this)("ConfirmedDate", r.ConfirmedDate), (*this)("BaptizedDate", r.BaptizedDate);
-    (*this)("DeathDate", r.DeathDate), (*this)("BurialDate", r.BurialDate);
-    (*this)("ChangeDate", r.ChangeDate), (*this)("EnvelopeNumber", r.EnvelopeNumber);
+    (*this)("SpecialNeeds5", r.SpecialNeeds5), Date("BirthDate", r.BirthDate);
+    Date("MarriedDate", r.MarriedDate), Date("MemberSince", r.MemberSince);
+    Date("ConfirmedDate", r.ConfirmedDate), Date("BaptizedDate", r.BaptizedDate);
+    Date("DeathDate", r.DeathDate), Date("BurialDate", r.BurialDate);
+    Date("ChangeDate", r.ChangeDate), (*this)("EnvelopeNumber", r.EnvelopeNumber);
     (*this)("PersonId", r.PersonId), (*this)("FatherId", r.FatherId), (*this)("MotherId", r.MotherId);
-    (*this)("Status", r.Status);
+    Status(r.Status);
     return out;
   }
   std::string Of(const MemberExtraRecord& r) {
     (*this)("PersonId", r.PersonId), (*this)("ExtraSlot", r.ExtraSlot), (*this)("Text", r.Text);
-    (*this)("Status", r.Status);
+    Status(r.Status);
     return out;
   }
 };
 
 template <typename Record>
-std::vector<std::string> Described(const std::vector<Stored<Record>>& stored, bool readBack) {
+std::vector<std::string> Described(const std::vector<Stored<Record>>& stored, View view) {
   std::vector<std::string> described;
-  for (const auto& s : stored) described.push_back(Fields{readBack, {}}.Of(s.record));
+  for (const auto& s : stored) described.push_back(Fields{view, {}}.Of(s.record));
   return described;
+}
+
+// The rows of a CSV file as Python's csv module reads them (RFC 4180, strict,
+// strict UTF-8), each as "Name=[value]" lines under the header row's names, after
+// checks of the bytes themselves: CR LF after every row and nowhere else, and no
+// other control character.
+std::vector<std::string> RowsReadByPython(const std::string& path) {
+  static const char* const kReader = R"(
+import csv, re, sys
+data = open(sys.argv[1], 'rb').read()
+if not data.endswith(b'\r\n') or data.count(b'\n') != data.count(b'\r\n') or data.count(b'\r') != data.count(b'\n'):
+    sys.exit('rows must end in CR LF, and only rows')
+if re.search(rb'[\x00-\x09\x0b\x0c\x0e-\x1f\x7f]', data):
+    sys.exit('a control character')
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f, strict=True))
+for row in rows[1:]:
+    if len(row) != len(rows[0]):
+        sys.exit('%d fields under a header of %d: %r' % (len(row), len(rows[0]), row))
+    sys.stdout.write(''.join('%s=[%s]\n' % field for field in zip(rows[0], row)) + '\x1e')
+)";
+  const ProgramRun run = RunCommand({"python3", "-c", kReader, path}, ".", "");
+  EXPECT_EQ(run.exitCode, 0) << path << ": " << run.errors;
+  std::vector<std::string> rows;
+  for (std::size_t start = 0, end; (end = run.output.find('\x1e', start)) != std::string::npos; start = end + 1)
+    rows.push_back(run.output.substr(start, end - start));
+  return rows;
+}
+
+// Every field of every live record of the folder's database, in file order, is
+// what Python reads from the CSV files in `reports`.
+void ExpectCsvFilesHoldEveryField(const std::string& folder, const std::string& reports) {
+  EXPECT_EQ(RowsReadByPython(reports + "/MAIL.CSV"), Described(StoredFamilies(folder), View::kCsv));
+  EXPECT_EQ(RowsReadByPython(reports + "/MEMBERS.CSV"), Described(StoredMembers(folder), View::kCsv));
+  EXPECT_EQ(RowsReadByPython(reports + "/MEMBEXT.CSV"), Described(StoredExtras(folder), View::kCsv));
 }
 
 class TessutilExportTest : public FolderTest {
@@ -181,11 +241,12 @@ class TessutilExportTest : public FolderTest {
   }
 
   // The files an export writes, or leaves behind while it writes them, by name.
-  std::vector<std::string> TextFilesIn(const std::string& folder) {
+  std::vector<std::string> ExportFilesIn(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const auto extension = entry.path().extension();
-      if (extension == ".TXT" || extension == ".tmp") found.push_back(entry.path().filename().string());
+      if (extension == ".TXT" || extension == ".CSV" || extension == ".tmp")
+        found.push_back(entry.path().filename().string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -197,18 +258,55 @@ TEST_F(TessutilExportTest, WritesTheThreeFilesColumnByColumnSkippingFreeSlots) {
   EXPECT_EQ(ReadRaw("REPORTS/MAIL.TXT"), kMailText);
   EXPECT_EQ(ReadRaw("REPORTS/MEMBERS.TXT"), kMembersText);
   EXPECT_EQ(ReadRaw("REPORTS/MEMBEXT.TXT"), kExtrasText);
-  EXPECT_EQ(TextFilesIn(Folder()), std::vector<std::string>{});
-  EXPECT_EQ(TextFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"}));
+  EXPECT_EQ(ExportFilesIn(Folder()), std::vector<std::string>{});
+  EXPECT_EQ(ExportFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.CSV", "MAIL.TXT", "MEMBERS.CSV",
+                                                                     "MEMBERS.TXT", "MEMBEXT.CSV", "MEMBEXT.TXT"}));
 }
 
 TEST_F(TessutilExportTest, ASecondRunReplacesTheFilesWithTheSameBytes) {
   Run(kExport);
   std::vector<std::string> first;
-  for (const char* name : kTextFiles) first.push_back(ReadRaw(std::string("REPORTS/") + name));
+  for (const char* name : kExportFiles) first.push_back(ReadRaw(std::string("REPORTS/") + name));
   WriteRaw("REPORTS/MAIL.TXT", std::string(5000, 'x'));
+  WriteRaw("REPORTS/MEMBERS.CSV", std::string(5000, 'x'));
   Run(kExport);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ReadRaw(std::string("REPORTS/") + kTextFiles[i]), first[i]) << kTextFiles[i];
+  for (std::size_t i = 0; i < std::size(kExportFiles); ++i)
+    EXPECT_EQ(ReadRaw(std::string("REPORTS/") + kExportFiles[i]), first[i]) << kExportFiles[i];
+}
+
+// The texts hold what a CSV file must quote or convert: commas, double quotes,
+// CR and LF bytes, blanks at either end, accented letters of code page 437.
+TEST_F(TessutilExportTest, PythonReadsEveryFieldOfTheCsvFilesAsStored) {
+  ChurchFiles church = ExportChurch();
+  church.families[0].Address.Set("12 Elm St, Apt 3");
+  church.families[0].Note.Set("the \"Rev.\" Smith");
+  church.families[2].FirstName.Set("Ren\x82""e");
+  church.families[2].City.Set("  M\x81nster  ");
+  church.members[0].Occupation.Set("\"Teacher, retired\"");
+  church.members[1].EmployedAt.Set("line\r\nbreak");
+  church.extras[0].Text.Set("Dayton,\nOhio \x9B");
+  church.extras[1].Text.Set(std::string("tab\there\0", 9));
+  WriteChurch(church, "REPORTS\\");
+  Run(kExport);
+  ExpectCsvFilesHoldEveryField(Folder(), Path("REPORTS"));
+  EXPECT_NE(ReadRaw("REPORTS/MAIL.CSV").find(",\"12 Elm St, Apt 3\",Millbrook,"), std::string::npos);
+  EXPECT_NE(ReadRaw("REPORTS/MEMBEXT.CSV").find("1,1,\"Dayton,\u25D9Ohio \u00A2\"\r\n"), std::string::npos);
+}
+
+TEST(SampleChurchExportTest, PythonReadsEveryFieldOfEveryRecordAndTheTextFilesComeBackAsLoaded) {
+  const ScratchFolder church;
+  for (const char* name : {"CHIDENT.DAT", "MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
+    std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + name, church / name);
+  ASSERT_EQ(RunProgram(TESSLOAD_PATH, church.path(), "").exitCode, 0);
+  const ScratchFolder loaded;
+  for (const char* name : kTextFiles) std::filesystem::rename(church / name, loaded / name);
+
+  ASSERT_EQ(RunProgram(TESSUTIL_PATH, church.path(), Keys(kExport)).exitCode, 0);
+  for (const char* name : kTextFiles) EXPECT_EQ(ReadFile(church / name), ReadFile(loaded / name)) << name;
+  ExpectCsvFilesHoldEveryField(church.path(), church.path());
+  EXPECT_EQ(RowsReadByPython(church / "MAIL.CSV").size(), 40u);
+  EXPECT_EQ(RowsReadByPython(church / "MEMBERS.CSV").size(), 104u);
+  EXPECT_EQ(RowsReadByPython(church / "MEMBEXT.CSV").size(), 381u);
 }
 
 TEST_F(TessutilExportTest, TessloadReadsTheExportBack) {
@@ -222,9 +320,9 @@ TEST_F(TessutilExportTest, TessloadReadsTheExportBack) {
   const auto families = StoredFamilies(fresh.path());
   const auto members = StoredMembers(fresh.path());
   const auto extras = StoredExtras(fresh.path());
-  EXPECT_EQ(Described(families, false), Described(StoredFamilies(Folder()), true));
-  EXPECT_EQ(Described(members, false), Described(StoredMembers(Folder()), true));
-  EXPECT_EQ(Described(extras, false), Described(StoredExtras(Folder()), true));
+  EXPECT_EQ(Described(families, View::kStored), Described(StoredFamilies(Folder()), View::kReadBack));
+  EXPECT_EQ(Described(members, View::kStored), Described(StoredMembers(Folder()), View::kReadBack));
+  EXPECT_EQ(Described(extras, View::kStored), Described(StoredExtras(Folder()), View::kReadBack));
   // Renumbered from 1, without the free slots.
   ASSERT_EQ(members.size(), 4u);
   EXPECT_EQ(members.back().slot, 4);
@@ -268,13 +366,15 @@ TEST_F(TessutilExportTest, AValueTooWideForItsColumnsStopsTheExportBeforeAnyFile
       std::filesystem::remove(Path(index));
     WriteChurch(church, "REPORTS\\");
     WriteRaw("REPORTS/MAIL.TXT", "an earlier export\r\n");
+    WriteRaw("REPORTS/MAIL.CSV", "an earlier export\r\n");
 
     // The input ends while the box waits for the space bar.
     const ProgramRun shown = Run("'4' Enter");
     EXPECT_NE(shown.output.find(c.message), std::string::npos) << shown.output;
     Run("'4' Enter Space '0' Enter");
-    EXPECT_EQ(TextFilesIn(Path("REPORTS")), std::vector<std::string>{"MAIL.TXT"});
+    EXPECT_EQ(ExportFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.CSV", "MAIL.TXT"}));
     EXPECT_EQ(ReadRaw("REPORTS/MAIL.TXT"), "an earlier export\r\n");
+    EXPECT_EQ(ReadRaw("REPORTS/MAIL.CSV"), "an earlier export\r\n");
   }
 }
 
@@ -283,7 +383,8 @@ TEST_F(TessutilExportTest, AMissingReportFolderEndsTheRunWithAClearMessage) {
   const ProgramRun run = Run(kExport);
   EXPECT_NE(run.output.find("Cannot write REPORTS/MAIL.TXT:"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\u2551Converting the mail database. "), std::string::npos);
-  EXPECT_EQ(TextFilesIn(Folder()), std::vector<std::string>{});
+  EXPECT_NE(run.output.find("\u2551  MAIL.TXT, MAIL.CSV "), std::string::npos);
+  EXPECT_EQ(ExportFilesIn(Folder()), std::vector<std::string>{});
 }
 
 }  // namespace
