@@ -25,8 +25,8 @@ using namespace testing_support;
 
 constexpr const char* kExport = "'4' Enter '0' Enter";
 constexpr const char* kTextFiles[] = {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"};
-constexpr const char* kExportFiles[] = {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT",
-                                        "MAIL.CSV", "MEMBERS.CSV", "MEMBEXT.CSV"};
+constexpr const char* kExportFiles[] = {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT", "MAIL.CSV",
+                                        "MEMBERS.CSV", "MEMBEXT.CSV", "MAILING.CSV"};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,6 +94,12 @@ const std::string kExtrasText =
 // 437 byte in UTF-8, dates as YYYY-MM-DD or empty, and no Status.
 enum class View { kStored, kReadBack, kCsv };
 
+std::string Utf8(std::string_view cp437) {
+  std::string text;
+  for (char c : cp437) text += platform::Cp437ToUtf8(static_cast<uint8_t>(c));
+  return text;
+}
+
 struct Fields {
   View view = View::kStored;
   std::string out;
@@ -122,8 +128,7 @@ struct Fields {
       if (N == 1 && value.empty()) value = " ";
       if (N > 1) value.erase(value.find_last_not_of(' ') + 1);
     } else if (view == View::kCsv) {
-      value.clear();
-      for (char c : text.View()) value += platform::Cp437ToUtf8(static_cast<uint8_t>(c));
+      value = Utf8(text.View());
     }
     Field(name, value);
   }
@@ -154,6 +159,14 @@ struct Fields {
     Date("ChangeDate", r.ChangeDate), (*this)("EnvelopeNumber", r.EnvelopeNumber);
     (*this)("PersonId", r.PersonId), (*this)("FatherId", r.FatherId), (*this)("MotherId", r.MotherId);
     Status(r.Status);
+    return out;
+  }
+  // A row of MAILING.CSV, with the rules written out again here: families with
+  // Mailout "Y", "Title FirstName LastName", a telephone number where Publish is "Y".
+  std::string MailingRowOf(const FamilyRecord& r) {
+    Field("Addressee", Utf8(r.Title.Str() + " " + r.FirstName.Str() + " " + r.LastName.Str()));
+    (*this)("Address", r.Address), (*this)("City", r.City), (*this)("State", r.State), (*this)("Zip", r.Zip);
+    Field("HomePhone", r.Publish.Str() == "Y" ? Utf8(r.HomePhone.View()) : "");
     return out;
   }
   std::string Of(const MemberExtraRecord& r) {
@@ -198,11 +211,17 @@ for row in rows[1:]:
 }
 
 // Every field of every live record of the folder's database, in file order, is
-// what Python reads from the CSV files in `reports`.
+// what Python reads from the CSV files in `reports`, and so is every family that
+// gets mail from MAILING.CSV.
 void ExpectCsvFilesHoldEveryField(const std::string& folder, const std::string& reports) {
-  EXPECT_EQ(RowsReadByPython(reports + "/MAIL.CSV"), Described(StoredFamilies(folder), View::kCsv));
+  const auto families = StoredFamilies(folder);
+  EXPECT_EQ(RowsReadByPython(reports + "/MAIL.CSV"), Described(families, View::kCsv));
   EXPECT_EQ(RowsReadByPython(reports + "/MEMBERS.CSV"), Described(StoredMembers(folder), View::kCsv));
   EXPECT_EQ(RowsReadByPython(reports + "/MEMBEXT.CSV"), Described(StoredExtras(folder), View::kCsv));
+  std::vector<std::string> mailing;
+  for (const auto& f : families)
+    if (f.record.Mailout.Str() == "Y") mailing.push_back(Fields{View::kCsv, {}}.MailingRowOf(f.record));
+  EXPECT_EQ(RowsReadByPython(reports + "/MAILING.CSV"), mailing);
 }
 
 class TessutilExportTest : public FolderTest {
@@ -259,7 +278,7 @@ TEST_F(TessutilExportTest, WritesTheThreeFilesColumnByColumnSkippingFreeSlots) {
   EXPECT_EQ(ReadRaw("REPORTS/MEMBERS.TXT"), kMembersText);
   EXPECT_EQ(ReadRaw("REPORTS/MEMBEXT.TXT"), kExtrasText);
   EXPECT_EQ(ExportFilesIn(Folder()), std::vector<std::string>{});
-  EXPECT_EQ(ExportFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.CSV", "MAIL.TXT", "MEMBERS.CSV",
+  EXPECT_EQ(ExportFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.CSV", "MAIL.TXT", "MAILING.CSV", "MEMBERS.CSV",
                                                                      "MEMBERS.TXT", "MEMBEXT.CSV", "MEMBEXT.TXT"}));
 }
 
@@ -282,6 +301,7 @@ TEST_F(TessutilExportTest, PythonReadsEveryFieldOfTheCsvFilesAsStored) {
   church.families[0].Note.Set("the \"Rev.\" Smith");
   church.families[2].FirstName.Set("Ren\x82""e");
   church.families[2].City.Set("  M\x81nster  ");
+  church.families[2].Publish.Set("N");
   church.members[0].Occupation.Set("\"Teacher, retired\"");
   church.members[1].EmployedAt.Set("line\r\nbreak");
   church.extras[0].Text.Set("Dayton,\nOhio \x9B");
@@ -293,20 +313,57 @@ TEST_F(TessutilExportTest, PythonReadsEveryFieldOfTheCsvFilesAsStored) {
   EXPECT_NE(ReadRaw("REPORTS/MEMBEXT.CSV").find("1,1,\"Dayton,\u25D9Ohio \u00A2\"\r\n"), std::string::npos);
 }
 
-TEST(SampleChurchExportTest, PythonReadsEveryFieldOfEveryRecordAndTheTextFilesComeBackAsLoaded) {
-  const ScratchFolder church;
-  for (const char* name : {"CHIDENT.DAT", "MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
-    std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + name, church / name);
-  ASSERT_EQ(RunProgram(TESSLOAD_PATH, church.path(), "").exitCode, 0);
-  const ScratchFolder loaded;
-  for (const char* name : kTextFiles) std::filesystem::rename(church / name, loaded / name);
+// The sample church loaded from data/ and exported; the loaded text files are
+// kept apart to compare.
+class SampleChurchExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"CHIDENT.DAT", "MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
+      std::filesystem::copy_file(std::string(SAMPLE_DIR) + "/" + name, church_ / name);
+    ASSERT_EQ(RunProgram(TESSLOAD_PATH, church_.path(), "").exitCode, 0);
+    for (const char* name : kTextFiles) std::filesystem::rename(church_ / name, loaded_ / name);
+    ASSERT_EQ(RunProgram(TESSUTIL_PATH, church_.path(), Keys(kExport)).exitCode, 0);
+  }
 
-  ASSERT_EQ(RunProgram(TESSUTIL_PATH, church.path(), Keys(kExport)).exitCode, 0);
-  for (const char* name : kTextFiles) EXPECT_EQ(ReadFile(church / name), ReadFile(loaded / name)) << name;
-  ExpectCsvFilesHoldEveryField(church.path(), church.path());
-  EXPECT_EQ(RowsReadByPython(church / "MAIL.CSV").size(), 40u);
-  EXPECT_EQ(RowsReadByPython(church / "MEMBERS.CSV").size(), 104u);
-  EXPECT_EQ(RowsReadByPython(church / "MEMBEXT.CSV").size(), 381u);
+  const ScratchFolder church_, loaded_;
+};
+
+TEST_F(SampleChurchExportTest, PythonReadsEveryFieldOfEveryRecordAndTheTextFilesComeBackAsLoaded) {
+  for (const char* name : kTextFiles) EXPECT_EQ(ReadFile(church_ / name), ReadFile(loaded_ / name)) << name;
+  ExpectCsvFilesHoldEveryField(church_.path(), church_.path());
+  EXPECT_EQ(RowsReadByPython(church_ / "MAIL.CSV").size(), 40u);
+  EXPECT_EQ(RowsReadByPython(church_ / "MEMBERS.CSV").size(), 104u);
+  EXPECT_EQ(RowsReadByPython(church_ / "MEMBEXT.CSV").size(), 381u);
+}
+
+// The sample's Greer, Eberhardt and Ingram want no mail; Quillen, Villanueva,
+// Eberhardt, Zimmerle and Tillotson publish no number. MAILING.CSV addresses the
+// same families as the mailing labels, by the same first line.
+TEST_F(SampleChurchExportTest, MailingListHasTheLabelledFamiliesWithPhonesOnlyWherePublished) {
+  const std::vector<std::string> rows = RowsReadByPython(church_ / "MAILING.CSV");
+  ASSERT_EQ(rows.size(), 37u);
+  std::vector<std::string> addressees, unpublished;
+  for (const std::string& row : rows) {
+    for (const char* absent : {"Greer", "Eberhardt", "Ingram"}) EXPECT_EQ(row.find(absent), std::string::npos) << row;
+    const std::size_t start = row.find('[') + 1;
+    addressees.push_back(row.substr(start, row.find("]\n") - start));
+    if (row.find("HomePhone=[]") != std::string::npos) unpublished.push_back(addressees.back());
+  }
+  EXPECT_EQ(unpublished, (std::vector<std::string>{"Ms. Jessica Quillen", "Mr. & Mrs. Ricardo Villanueva",
+                                                   "Mrs. Katherine Zimmerle", "Mr. & Mrs. Ray Tillotson"}));
+
+  ASSERT_EQ(RunProgram(TESSREP_PATH, church_.path(), Keys("'1' Enter '0' Enter")).exitCode, 0);
+  const std::string labels = ReadFile(church_ / "MLABELS.REP");
+  std::vector<std::string> labelled;
+  for (std::size_t start = 0; labelled.size() < rows.size(); start = labels.find("\r\n\r\n\r\n\r\n", start) + 8) {
+    const std::size_t end = labels.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    labelled.push_back(Utf8(std::string_view(labels).substr(start, end - start)));
+  }
+  EXPECT_NE(labels.find("   37 Labels printed."), std::string::npos);
+  std::sort(addressees.begin(), addressees.end());
+  std::sort(labelled.begin(), labelled.end());
+  EXPECT_EQ(addressees, labelled);
 }
 
 TEST_F(TessutilExportTest, TessloadReadsTheExportBack) {
@@ -383,7 +440,7 @@ TEST_F(TessutilExportTest, AMissingReportFolderEndsTheRunWithAClearMessage) {
   const ProgramRun run = Run(kExport);
   EXPECT_NE(run.output.find("Cannot write REPORTS/MAIL.TXT:"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\u2551Converting the mail database. "), std::string::npos);
-  EXPECT_NE(run.output.find("\u2551  MAIL.TXT, MAIL.CSV "), std::string::npos);
+  EXPECT_NE(run.output.find("\u2551  MAIL.TXT, MAIL.CSV, MAILING.CSV "), std::string::npos);
   EXPECT_EQ(ExportFilesIn(Folder()), std::vector<std::string>{});
 }
 

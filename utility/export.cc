@@ -1,11 +1,12 @@
 // Menu choice 4: the three main data files written out as fixed-column text
-// files in the report folder, each beside a CSV file of the same records, only
-// when every stored value has room in its columns (checked as the lines are made,
-// in one read of each data file).
+// files in the report folder, each beside a CSV file of the same records, and
+// the mailing list MAILING.CSV, only when every stored value has room in its
+// columns (checked as the lines are made, in one read of each data file).
 #include "utility/export.h"
 
 #include <array>
 #include <charconv>
+#include <initializer_list>
 #include <string_view>
 
 #include "common/database.h"
@@ -91,6 +92,18 @@ void VisitFields(const MemberExtraRecord& r, Visitor& v) {
   v.Number("PersonId", r.PersonId, 5);
   v.Number("ExtraSlot", r.ExtraSlot, 2);
   v.Unpadded("Text", r.Text);
+}
+
+// MAILING.CSV, for mail merge: a family that gets mail as its mailing label has
+// it, with its telephone number only where the directory prints it.
+template <typename Visitor>
+void VisitMailingFields(const FamilyRecord& r, std::string_view addressee, Visitor& v) {
+  v.Field("Addressee", addressee);
+  v.Text("Address", r.Address);
+  v.Text("City", r.City);
+  v.Text("State", r.State);
+  v.Text("Zip", r.Zip);
+  v.Field("HomePhone", PublishesPhone(r) ? r.HomePhone.View() : std::string_view());
 }
 
 constexpr int kDateWidth = 8;
@@ -373,6 +386,21 @@ std::string RowOf(const Record& r) {
   return row;
 }
 
+// A family's row in MAILING.CSV; `addressee` is room for its first field.
+void AppendMailingRow(std::string& out, std::string& addressee, const FamilyRecord& f) {
+  addressee.clear();
+  AppendAddressee(addressee, f);
+  CsvRowWriter row(out);
+  VisitMailingFields(f, addressee, row);
+  row.End();
+}
+
+void AppendMailingHeader(std::string& out) {
+  CsvHeaderWriter header(out);
+  VisitMailingFields(FamilyRecord{}, {}, header);
+  header.End();
+}
+
 // ---- The files -------------------------------------------------------------------
 
 // The texts of one data file's exchange file and CSV file.
@@ -380,11 +408,27 @@ struct ExportTexts {
   std::string text, csv;
 };
 
+// MAILING.CSV's text, a row added for each family that gets mail, in the order
+// the families are read: the order of MAIL.TXT.
+class MailingList {
+ public:
+  MailingList() { AppendMailingHeader(csv_); }
+  void Add(const FamilyRecord& f) {
+    if (WantsMail(f)) AppendMailingRow(csv_, addressee_, f);
+  }
+  const std::string& Csv() const { return csv_; }
+
+ private:
+  std::string csv_, addressee_;
+};
+
 // A line and a row per live record, the line checked as it is made, in one read
-// of the data file. False, with "MEMBERS.TBF record 12: MemberSeq 104 does not
-// fit the export" in `misfit`, at the first value that has no room in its columns.
-template <typename Record>
-bool ExportRecords(RecordFile& data, const char* dataName, ExportTexts& out, std::string& misfit) {
+// of the data file; `alsoEach` is given every record written. False, with
+// "MEMBERS.TBF record 12: MemberSeq 104 does not fit the export" in `misfit`, at
+// the first value that has no room in its columns.
+template <typename Record, typename AlsoEach>
+bool ExportRecords(RecordFile& data, const char* dataName, ExportTexts& out, std::string& misfit,
+                   AlsoEach&& alsoEach) {
   AppendCsvHeader<Record>(out.csv);
   for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
     Record r{};
@@ -399,8 +443,14 @@ bool ExportRecords(RecordFile& data, const char* dataName, ExportTexts& out, std
     }
     out.text += "\r\n";
     AppendCsvRow(out.csv, r);
+    alsoEach(r);
   }
   return true;
+}
+
+template <typename Record>
+bool ExportRecords(RecordFile& data, const char* dataName, ExportTexts& out, std::string& misfit) {
+  return ExportRecords<Record>(data, dataName, out, misfit, [](const Record&) {});
 }
 
 // Written whole: the text goes to a temporary file that takes the name only once
@@ -414,13 +464,18 @@ void WriteTextFile(const std::string& name, const std::string& text) {
   if (code != 0) StopWithMessage(FileErrorMessage("write", name, code));
 }
 
-// A data file's two files, announced first.
-void WriteExport(const std::string& folder, const char* announcement, const char* files, const char* bareName,
-                 const ExportTexts& texts) {
+struct ExportFile {
+  const char* name;
+  const std::string& text;
+};
+
+// One data file's files, announced with their names first.
+void WriteExport(const std::string& folder, const char* announcement, std::initializer_list<ExportFile> files) {
   platform::PutLine(announcement);
-  platform::PutLine(files);
-  WriteTextFile(folder + bareName + ".TXT", texts.text);
-  WriteTextFile(folder + bareName + ".CSV", texts.csv);
+  std::string names;
+  for (const ExportFile& file : files) names += (names.empty() ? "  " : ", ") + std::string(file.name);
+  platform::PutLine(names);
+  for (const ExportFile& file : files) WriteTextFile(folder + file.name, file.text);
 }
 
 }  // namespace
@@ -447,18 +502,33 @@ std::string ExportCsvRow(const FamilyRecord& family) { return RowOf(family); }
 std::string ExportCsvRow(const MemberRecord& member) { return RowOf(member); }
 std::string ExportCsvRow(const MemberExtraRecord& extra) { return RowOf(extra); }
 
+std::string MailingCsvHeader() {
+  std::string header;
+  AppendMailingHeader(header);
+  return header;
+}
+
+std::string MailingCsvRow(const FamilyRecord& family) {
+  std::string row, addressee;
+  AppendMailingRow(row, addressee, family);
+  return row;
+}
+
 void ExportDatabase() {
   Database& db = Db();
   const std::string folder = FolderPrefix("ReportPath", Settings().RunReportPath);
   ExportTexts mail, members, extras;
+  MailingList mailing;
   std::string misfit;
-  if (!ExportRecords<FamilyRecord>(db.MailFile, MailFileName, mail, misfit) ||
+  if (!ExportRecords<FamilyRecord>(db.MailFile, MailFileName, mail, misfit,
+                                   [&](const FamilyRecord& f) { mailing.Add(f); }) ||
       !ExportRecords<MemberRecord>(db.MemberFile, MemberFileName, members, misfit) ||
       !ExportRecords<MemberExtraRecord>(db.ExtraFile, ExtraFileName, extras, misfit)) {
     ErrorMessage(misfit);
     return;
   }
-  WriteExport(folder, "Converting the mail database.", "  MAIL.TXT, MAIL.CSV", "MAIL", mail);
-  WriteExport(folder, "Converting the member database.", "  MEMBERS.TXT, MEMBERS.CSV", "MEMBERS", members);
-  WriteExport(folder, "Converting the membext database.", "  MEMBEXT.TXT, MEMBEXT.CSV", "MEMBEXT", extras);
+  WriteExport(folder, "Converting the mail database.",
+              {{"MAIL.TXT", mail.text}, {"MAIL.CSV", mail.csv}, {"MAILING.CSV", mailing.Csv()}});
+  WriteExport(folder, "Converting the member database.", {{"MEMBERS.TXT", members.text}, {"MEMBERS.CSV", members.csv}});
+  WriteExport(folder, "Converting the membext database.", {{"MEMBEXT.TXT", extras.text}, {"MEMBEXT.CSV", extras.csv}});
 }

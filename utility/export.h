@@ -1,8 +1,9 @@
 // The text export of the utility: MAIL.TXT, MEMBERS.TXT and MEMBEXT.TXT, one
 // fixed-column line per live record, as tessload reads them back, and beside each
 // a CSV file of the same records for spreadsheets (MAIL.CSV, MEMBERS.CSV,
-// MEMBEXT.CSV). A value that has no room in its columns would shift the rest of
-// its line, so the export refuses to start while one is stored.
+// MEMBEXT.CSV), and MAILING.CSV for mail merge. A value that has no room in its
+// columns would shift the rest of its line, so the export refuses to start while
+// one is stored.
 #pragma once
 
 #include <string>
@@ -35,3 +36,9 @@ std::string ExportCsvHeader();
 std::string ExportCsvRow(const FamilyRecord& family);
 std::string ExportCsvRow(const MemberRecord& member);
 std::string ExportCsvRow(const MemberExtraRecord& extra);
+
+// MAILING.CSV's header row, and the row of a family that gets mail (WantsMail):
+// the addressee line of its mailing label, address, city, state, zip, and its
+// home telephone number only when PublishesPhone, else an empty field.
+std::string MailingCsvHeader();
+std::string MailingCsvRow(const FamilyRecord& family);

@@ -299,4 +299,27 @@ TEST(ExportCsvTest, TextsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(ExportCsvRow(MakeExtra(5, 1, c.stored)), "5,1," + c.field + "\r\n") << c.what;
 }
 
+// The first line of the family's label, its address, and its telephone number
+// only where the directory prints it (Publish "Y").
+TEST(ExportCsvTest, MailingRowsAsTheLabelsWithThePhoneOnlyWherePublished) {
+  EXPECT_EQ(MailingCsvHeader(), "Addressee,Address,City,State,Zip,HomePhone\r\n");
+  const struct {
+    const char *title, *address, *publish, *row;
+  } cases[] = {
+      {"Mr.", "12 Elm St", "Y", "Mr. Robert Anderson,12 Elm St,Millbrook,OH,45123,(555) 214-0001"},
+      {"", "12 Elm St", "Y", " Robert Anderson,12 Elm St,Millbrook,OH,45123,(555) 214-0001"},
+      {"Dr. & Mrs.", "12 Elm St, Apt 3", "N", "Dr. & Mrs. Robert Anderson,\"12 Elm St, Apt 3\",Millbrook,OH,45123,"},
+      {"Mrs.", "", "", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+      {"Mrs.", "", " ", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+      {"Mrs.", "", "y", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+  };
+  for (const auto& c : cases) {
+    FamilyRecord f = FullFamily();
+    f.Title.Set(c.title);
+    f.Address.Set(c.address);
+    f.Publish.Set(c.publish);
+    EXPECT_EQ(MailingCsvRow(f), std::string(c.row) + "\r\n") << c.title << c.publish;
+  }
+}
+
 }  // namespace
