@@ -130,11 +130,25 @@ void AppendTwoDigits(std::string& out, int n) {
 
 // The year, then month and day in two digits each, `separator` between them.
 void AppendDate(std::string& out, PackedDate d, std::string_view separator) {
-  out += Decimal(YearOf(d)).View();
-  out += separator;
-  AppendTwoDigits(out, d / 100 % 100);
-  out += separator;
-  AppendTwoDigits(out, d % 100);
+  const int year = YearOf(d), month = d / 100 % 100, day = d % 100;
+  if (year < 1000 || year > 9999) {  // refused by the fit check; written all the same
+    out += Decimal(year).View();
+    out += separator;
+    AppendTwoDigits(out, month);
+    out += separator;
+    AppendTwoDigits(out, day);
+    return;
+  }
+  // Every date of a walk that passes the check: the digits put in place at once.
+  std::array<char, 10> text{};
+  std::size_t n = 0;
+  const auto digit = [&](int value) { text[n++] = static_cast<char>('0' + value); };
+  digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10);
+  for (char c : separator) text[n++] = c;
+  digit(month / 10), digit(month % 10);
+  for (char c : separator) text[n++] = c;
+  digit(day / 10), digit(day % 10);
+  out.append(text.data(), n);
 }
 
 // ---- Writing a line ---------------------------------------------------------------
@@ -261,6 +275,7 @@ struct CsvByte {
   uint8_t length;
   bool quoted;     // a field holding it stands in double quotes: a comma, a double quote, CR or LF
   bool unchanged;  // written as the byte itself
+  bool plain;      // unchanged, and no reason to quote
 };
 
 const std::array<CsvByte, 256>& CsvBytes() {
@@ -275,6 +290,7 @@ const std::array<CsvByte, 256>& CsvBytes() {
       }
       entry.quoted = utf8.find_first_of(",\"\r\n") != std::string::npos;
       entry.unchanged = entry.length == 1 && entry.text[0] == static_cast<char>(b);
+      entry.plain = entry.unchanged && !entry.quoted;
     }
     return bytes;
   }();
@@ -282,9 +298,15 @@ const std::array<CsvByte, 256>& CsvBytes() {
 }
 
 // A stored text as one CSV field, quoted only when it must be; a run of bytes
-// that stand as themselves is appended at once.
+// that stand as themselves is appended at once, and most texts are one such run.
 void AppendCsvField(std::string& out, std::string_view cp437) {
   const std::array<CsvByte, 256>& bytes = CsvBytes();
+  std::size_t plain = 0;
+  while (plain < cp437.size() && bytes[static_cast<uint8_t>(cp437[plain])].plain) ++plain;
+  if (plain == cp437.size()) {
+    out += cp437;
+    return;
+  }
   bool quoted = false;
   for (char c : cp437) quoted = quoted || bytes[static_cast<uint8_t>(c)].quoted;
   if (quoted) out += '"';
@@ -429,6 +451,11 @@ class MailingList {
 template <typename Record, typename AlsoEach>
 bool ExportRecords(RecordFile& data, const char* dataName, ExportTexts& out, std::string& misfit,
                    AlsoEach&& alsoEach) {
+  // Room for every line and row at once (pages not written to cost nothing): a
+  // line or row is seldom much longer than its record.
+  const std::size_t room = static_cast<std::size_t>(SlotCount(data)) * (sizeof(Record) + 32);
+  out.text.reserve(room);
+  out.csv.reserve(room);
   AppendCsvHeader<Record>(out.csv);
   for (int32_t slot = 1; slot < SlotCount(data); ++slot) {
     Record r{};
