@@ -1,6 +1,7 @@
 // TESSUTIL's text export (menu choice 4) run as a user runs it: the three text
-// files byte for byte, a second run, the way back through tessload, the refusal
-// of a value too wide for its columns, and a report folder that does not exist.
+// files byte for byte, the CSV files beside them as Python's csv module reads
+// them, a second run, the way back through tessload, the refusal of a value too
+// wide for its columns, and a report folder that does not exist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
