@@ -32,3 +32,11 @@ std::string HistoryKey(const MemberRecord& member) {
 bool IsDeletionMark(std::string_view nameOrText) {
   return nameOrText.empty() || nameOrText.substr(0, 8) == "*DELETE*";
 }
+
+void AppendAddressee(std::string& out, const FamilyRecord& f) {
+  out += f.Title.View();
+  out += ' ';
+  out += f.FirstName.View();
+  out += ' ';
+  out += f.LastName.View();
+}

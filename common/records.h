@@ -211,3 +211,15 @@ std::string HistoryKey(const MemberRecord& member);
 // A record the user marked for deletion: its name (or text) is empty or begins
 // with *DELETE*.
 bool IsDeletionMark(std::string_view nameOrText);
+
+// ---- Mailing -------------------------------------------------------------------
+
+// What the mailing labels, the directory and the export's mailing list agree on.
+// A live family whose Mailout is "Y" gets mail.
+inline bool WantsMail(const FamilyRecord& f) { return f.Status == 0 && f.Mailout.View() == "Y"; }
+// Only a family whose Publish is "Y" has its telephone number printed.
+inline bool PublishesPhone(const FamilyRecord& f) { return f.Publish.View() == "Y"; }
+// The first line of a mailing label, "Mr. Robert Anderson": title, first name and
+// last name with their stored lengths, a blank between each two (so an empty title
+// leaves a leading blank), appended to `out`.
+void AppendAddressee(std::string& out, const FamilyRecord& f);

@@ -72,4 +72,30 @@ TEST(RecordsTest, DeletionMarks) {
   for (auto [text, marked] : cases) EXPECT_EQ(IsDeletionMark(text), marked) << text;
 }
 
+TEST(RecordsTest, MailingRules) {
+  const struct {
+    const char *title, *mailout, *publish, *addressee;
+    int32_t status;
+    bool wantsMail, publishes;
+  } cases[] = {
+      {"Mr.", "Y", "Y", "Mr. Robert Anderson", 0, true, true},
+      {"", "Y", "N", " Robert Anderson", 0, true, false},
+      {"Dr.", "N", "", "Dr. Robert Anderson", 0, false, false},
+      {"Mrs.", "y", "y", "Mrs. Robert Anderson", 0, false, false},
+      {"Mr.", "Y", " ", "Mr. Robert Anderson", 4, false, false},
+  };
+  for (const auto& c : cases) {
+    FamilyRecord f = Family("Anderson", "Robert", 1);
+    f.Title.Set(c.title);
+    f.Mailout.Set(c.mailout);
+    f.Publish.Set(c.publish);
+    f.Status = c.status;
+    std::string line = "|";
+    AppendAddressee(line, f);
+    EXPECT_EQ(line, std::string("|") + c.addressee) << c.title;
+    EXPECT_EQ(WantsMail(f), c.wantsMail) << c.mailout;
+    EXPECT_EQ(PublishesPhone(f), c.publishes) << c.publish;
+  }
+}
+
 }  // namespace

@@ -56,8 +56,6 @@ void CountLines(int n) {
 
 const MemberRecord& Member(int j) { return Work().Members[static_cast<std::size_t>(j)].Record; }
 
-bool PublishesPhone(const FamilyRecord& f) { return f.Publish.View() == "Y"; }
-
 // "SMITH, Mr. John & Mary (Tom, Ann)": member 1 with the title, a wife as second
 // member after "&", everyone else in parentheses. A line that has grown past the
 // wrap width ends with a comma, and the next child starts a new line with its "("

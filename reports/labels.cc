@@ -18,10 +18,10 @@ std::string LabelKey(const FamilyRecord& f) {
                    PadTo(f.FirstName.View(), ' ', 3));
 }
 
-bool WantsMail(const FamilyRecord& f) { return f.Status == 0 && f.Mailout.View() == "Y"; }
-
 void WriteLabel(const FamilyRecord& f) {
-  ReportLine(f.Title.Str() + " " + f.FirstName.Str() + " " + f.LastName.Str());
+  std::string addressee;
+  AppendAddressee(addressee, f);
+  ReportLine(addressee);
   ReportLine(f.Address.View());
   ReportLine(f.City.Str() + ", " + f.State.Str() + " " + f.Zip.Str());
   ReportLine();

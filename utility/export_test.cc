@@ -1,10 +1,12 @@
-// The export's lines against lines written out by hand, column by column, and
-// the verdicts of the check that keeps a too-wide value from shifting a line.
+// The export's lines against lines written out by hand, column by column, the
+// verdicts of the check that keeps a too-wide value from shifting a line, and
+// the CSV rows written beside the lines.
 #include "utility/export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/church.h"
 
@@ -71,7 +73,7 @@ TEST(ExportLineTest, CategoryIsRightAligned) {
   }
 }
 
-TEST(ExportLineTest, MemberLineColumnByColumn) {
+MemberRecord FullMember() {
   MemberRecord m = MakeMember(12, 3, 9999, "O'Neil", "Mary");
   m.MiddleName.Set("Ann");
   m.Title.Set("Mrs.");
@@ -89,6 +91,11 @@ TEST(ExportLineTest, MemberLineColumnByColumn) {
   m.ChangeDate = 20240115;
   m.EnvelopeNumber = 143;
   m.FatherId = -1;
+  return m;
+}
+
+TEST(ExportLineTest, MemberLineColumnByColumn) {
+  const MemberRecord m = FullMember();
   const std::string expected = std::string("   12")  // MailNumber
                                + " 3"                  // MemberSeq
                                + "AM"
@@ -202,6 +209,117 @@ TEST(ExportMisfitTest, FamilyAndExtraValues) {
   EXPECT_EQ(ExportMisfit(MakeExtra(5, 100, "")), "ExtraSlot 100");
   EXPECT_EQ(ExportMisfit(MakeExtra(5, -10, "")), "ExtraSlot -10");
   EXPECT_EQ(ExportMisfit(MakeExtra(-10000, 1, "")), "PersonId -10000");
+}
+
+// ---- CSV ----------------------------------------------------------------------
+
+// A row's fields split at its commas, for rows whose texts hold none.
+std::vector<std::string> SplitRow(std::string row) {
+  EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
+  row.resize(row.size() - 2);
+  std::vector<std::string> fields(1);
+  for (char c : row) {
+    if (c == ',')
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+TEST(ExportCsvTest, HeaderRowsNameTheRecordFields) {
+  EXPECT_EQ(ExportCsvHeader<FamilyRecord>(),
+            "MailNumber,Category,LastName,FirstName,Title,Address,City,State,Zip,Special1,Special2,Special3,"
+            "DateRegistered,AndFamily,Mailout,HomePhone,Publish,VisitArea,MaritalCode,Note,WhoVisits\r\n");
+  EXPECT_EQ(ExportCsvHeader<MemberRecord>(),
+            "MailNumber,MemberSeq,MemberStatus,LastName,FirstName,MiddleName,Title,Relationship,Sex,WorkPhone,"
+            "Adult,Occupation,EmployedAt,SpecialNeeds1,SpecialNeeds2,SpecialNeeds3,SpecialNeeds4,SpecialNeeds5,"
+            "BirthDate,MarriedDate,MemberSince,ConfirmedDate,BaptizedDate,DeathDate,BurialDate,ChangeDate,"
+            "EnvelopeNumber,PersonId,FatherId,MotherId\r\n");
+  EXPECT_EQ(ExportCsvHeader<MemberExtraRecord>(), "PersonId,ExtraSlot,Text\r\n");
+}
+
+// The same records as the lines above: texts as stored (the category not
+// aligned, nothing padded), plain numbers, dates with dashes.
+TEST(ExportCsvTest, RowsFieldByField) {
+  EXPECT_EQ(ExportCsvRow(FullFamily()),
+            "7,A,Anderson,Robert,Mr.,12 Elm St,Millbrook,OH,45123,X,,LB,1985-03-05,Y,N,(555) 214-0001,Y,N4,M,,"
+            "JK\r\n");
+  EXPECT_EQ(ExportCsvRow(FullMember()),
+            "12,3,AM,O'Neil,Mary,Ann,Mrs.,W,F,,Y,Teacher,Millbrook Schools,W,,,,ZZ,1952-03-05,1975-06-14,,"
+            "1965-10-10,1952-04-01,,,2024-01-15,143,9999,-1,0\r\n");
+  EXPECT_EQ(ExportCsvRow(MakeExtra(-9999, -9, "x")), "-9999,-9,x\r\n");
+  EXPECT_EQ(SplitRow(ExportCsvRow(FullFamily())).size(), 21u);
+  EXPECT_EQ(SplitRow(ExportCsvRow(FullMember())).size(), 30u);
+}
+
+// As the line has it, with dashes; a month or day out of range is written as
+// stored, as in the line (only a year that is not four digits stops the export).
+TEST(ExportCsvTest, DatesAreYearMonthDayOrEmpty) {
+  const struct {
+    PackedDate date;
+    const char* field;
+  } cases[] = {{0, ""},
+               {19850305, "1985-03-05"},
+               {20001231, "2000-12-31"},
+               {10000101, "1000-01-01"},
+               {99991231, "9999-12-31"},
+               {19851045, "1985-10-45"}};
+  for (const auto& c : cases) {
+    FamilyRecord f = FullFamily();
+    f.DateRegistered = c.date;
+    EXPECT_EQ(SplitRow(ExportCsvRow(f))[12], c.field) << c.date;
+  }
+}
+
+// A stored text in its field: quoted only for a comma or a double quote, blanks
+// kept, each byte in UTF-8, a control byte as its picture on the screen.
+TEST(ExportCsvTest, TextsAreQuotedOnlyWhenTheyMustBe) {
+  const struct {
+    const char* what;
+    std::string stored;
+    std::string field;
+  } cases[] = {
+      {"plain", "Dayton Ohio", "Dayton Ohio"},
+      {"empty", "", ""},
+      {"comma", "Dayton, Ohio", "\"Dayton, Ohio\""},
+      {"double quote", "the \"Rev.\" Smith", "\"the \"\"Rev.\"\" Smith\""},
+      {"a double quote alone", "\"", "\"\"\"\""},
+      {"leading and trailing blanks", "  St. Paul's  ", "  St. Paul's  "},
+      {"accented letters", "Jos\x82 M\x81ller \xA4", "Jos\u00E9 M\u00FCller \u00F1"},
+      {"accented letter and comma", "\x82t\x82, 1990", "\"\u00E9t\u00E9, 1990\""},
+      {"CR", "one\rtwo", "one\u266Atwo"},
+      {"LF", "one\ntwo", "one\u25D9two"},
+      {"CR LF", "one\r\ntwo", "one\u266A\u25D9two"},
+      {"tab and delete", "a\tb\x7F", "a\u25CBb\u2302"},
+      {"byte 0 and 255", std::string("a\0b\xFF", 4), "a b "},
+      {"box drawing", "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExportCsvRow(MakeExtra(5, 1, c.stored)), "5,1," + c.field + "\r\n") << c.what;
+}
+
+// The first line of the family's label, its address, and its telephone number
+// only where the directory prints it (Publish "Y").
+TEST(ExportCsvTest, MailingRowsAsTheLabelsWithThePhoneOnlyWherePublished) {
+  EXPECT_EQ(MailingCsvHeader(), "Addressee,Address,City,State,Zip,HomePhone\r\n");
+  const struct {
+    const char *title, *address, *publish, *row;
+  } cases[] = {
+      {"Mr.", "12 Elm St", "Y", "Mr. Robert Anderson,12 Elm St,Millbrook,OH,45123,(555) 214-0001"},
+      {"", "12 Elm St", "Y", " Robert Anderson,12 Elm St,Millbrook,OH,45123,(555) 214-0001"},
+      {"Dr. & Mrs.", "12 Elm St, Apt 3", "N", "Dr. & Mrs. Robert Anderson,\"12 Elm St, Apt 3\",Millbrook,OH,45123,"},
+      {"Mrs.", "", "", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+      {"Mrs.", "", " ", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+      {"Mrs.", "", "y", "Mrs. Robert Anderson,,Millbrook,OH,45123,"},
+  };
+  for (const auto& c : cases) {
+    FamilyRecord f = FullFamily();
+    f.Title.Set(c.title);
+    f.Address.Set(c.address);
+    f.Publish.Set(c.publish);
+    EXPECT_EQ(MailingCsvRow(f), std::string(c.row) + "\r\n") << c.title << c.publish;
+  }
 }
 
 }  // namespace
