@@ -78,9 +78,9 @@ int TextWriter::Create(std::string_view name, bool replaceWhole, TextEncoding en
 
 void TextWriter::WriteBeyondBuffer(std::string_view text) {
   if (encoding_ != TextEncoding::kCp437 && !IsAscii(text)) {
-    std::string utf8;
-    AppendCp437AsUtf8(utf8, text);
-    WriteBytes(utf8);
+    utf8_.clear();
+    AppendCp437AsUtf8(utf8_, text);
+    WriteBytes(utf8_);
     return;
   }
   WriteBytes(text);

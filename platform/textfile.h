@@ -83,6 +83,7 @@ class TextWriter {
   void WriteOut(std::string_view text);
   File file_;
   TextEncoding encoding_ = TextEncoding::kCp437;
+  std::string utf8_;  // a piece made UTF-8, kept to be reused
   std::string name_, tempName_;
   std::array<char, 8192> buffer_;
   std::size_t used_ = 0;
