@@ -52,12 +52,17 @@ void ReadSettings() {
   platform::TextReader in;
   if (const int code = in.Open(SettingsFileName); code != 0)
     StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
+  if (const platform::TextPosition at = in.FirstUnconvertible(); at.line >= 1 && at.line <= kLines) {
+    StopWithMessage(std::string(SettingsFileName) + ", line " + std::to_string(at.line) + ", column " +
+                    std::to_string(at.column) + ": a character code page 437 does not have.");
+  }
   std::string lines[kLines];
   // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
   for (std::string& line : lines) line = RemoveChar(in.ReadLine(), '\x1a');
+  ChurchSettings& s = Settings();
+  s.FileEncoding = in.Encoding();
   in.Close();
 
-  ChurchSettings& s = Settings();
   int16_t* numbers[] = {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber};
   for (int i = 0; i < 3; ++i) {
     if (!ParseSettingNumber(lines[i], *numbers[i])) {
@@ -78,19 +83,26 @@ void ReadSettings() {
   s.SettingsChanged = false;
 }
 
+// The text is made whole first: the encoding it is written in depends on all of it.
 int WriteSettings() {
   const ChurchSettings& s = Settings();
+  std::string text;
+  const auto line = [&text](std::string_view value) {
+    text += value;
+    text += "\r\n";
+  };
+  line(std::to_string(s.LastMailNumber));
+  line(std::to_string(s.LastPersonNumber));
+  line(std::to_string(s.LastEnvelopeNumber));
+  line(s.AssignEnvelopes ? "true" : "false");
+  for (const std::string* value : {&s.AssignHow, &s.ReportPath, &s.DatabasePath, &s.ChurchName,
+                                   &s.ChurchAddress, &s.ChurchCityState, &s.DefaultCity,
+                                   &s.DefaultState, &s.DefaultZip, &s.DefaultTelephone})
+    line(*value);
+  for (int n = 1; n <= 10; ++n) line(Kit().FKeyText[n]);
   platform::TextWriter out;
-  out.Create(SettingsFileName, /*replaceWhole=*/true);
-  out.WriteLine(std::to_string(s.LastMailNumber));
-  out.WriteLine(std::to_string(s.LastPersonNumber));
-  out.WriteLine(std::to_string(s.LastEnvelopeNumber));
-  out.WriteLine(s.AssignEnvelopes ? "true" : "false");
-  for (const std::string* text : {&s.AssignHow, &s.ReportPath, &s.DatabasePath, &s.ChurchName,
-                                  &s.ChurchAddress, &s.ChurchCityState, &s.DefaultCity,
-                                  &s.DefaultState, &s.DefaultZip, &s.DefaultTelephone})
-    out.WriteLine(*text);
-  for (int n = 1; n <= 10; ++n) out.WriteLine(Kit().FKeyText[n]);
+  out.Create(SettingsFileName, /*replaceWhole=*/true, platform::EncodingThatReadsBack(text, s.FileEncoding));
+  out.Write(text);
   return out.Close();
 }
 

@@ -2,11 +2,15 @@
 // line being its position. Held in one ChurchSettings for the run; the number
 // counters advance in memory and the file is written back at the end of the run
 // only when one moved. The ten function-key texts live in the kit's FKeyText.
+// The file may hold its text in code page 437 or in UTF-8 (platform/textfile.h);
+// it is written back as it was read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/textfile.h"
 
 inline constexpr const char* SettingsFileName = "CHIDENT.DAT";
 
@@ -26,6 +30,8 @@ struct ChurchSettings {
   std::string DefaultZip;       // up to 10
   std::string DefaultTelephone; // up to 14
   bool SettingsChanged = false;  // a counter moved; never written to the file
+  // How the file held its text when it was read; it is written back the same way.
+  platform::TextEncoding FileEncoding = platform::TextEncoding::kCp437;
   // The folders of this run: DatabasePath and ReportPath as they were read at
   // start. The settings form changes the file's values, which take effect when a
   // program starts again (the run keeps the folder it locked).
@@ -35,12 +41,16 @@ struct ChurchSettings {
 
 ChurchSettings& Settings();
 
-// Reads CHIDENT.DAT; a file that is missing or has a number line that is not a
-// number ends the run with a message naming the file and the line.
+// Reads CHIDENT.DAT; a file that is missing, has a number line that is not a
+// number, or (in UTF-8) a character code page 437 does not have ends the run with
+// a message naming the file and the line.
 void ReadSettings();
 
 // Writes CHIDENT.DAT anew through a temporary file, so a failed write leaves the
-// old file whole. Returns 0 or the error code.
+// old file whole. Returns 0 or the error code. The text is in the encoding the
+// file was read in (code page 437 before any was read); only code page 437 text
+// whose bytes would be taken for UTF-8 is written in UTF-8, so that it reads back
+// as it was.
 int WriteSettings();
 
 // The next number from a counter: 1 to 9999, then 1 again, passing over numbers

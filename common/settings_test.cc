@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "platform/textfile.h"
 #include "tests/support/folder_test.h"
 
 namespace {
@@ -66,6 +67,61 @@ TEST_F(SettingsTest, ReadingAndWritingBackGivesTheSameFile) {
   EXPECT_FALSE(s.SettingsChanged);
   ASSERT_EQ(WriteSettings(), 0);
   EXPECT_EQ(ReadRaw("CHIDENT.DAT"), SettingsText(kSample));
+}
+
+// The same settings in code page 437 and in UTF-8 (with or without the mark some
+// editors put in front): each file is written back as it was read, byte for byte,
+// and a counter that moved is written in the same encoding.
+TEST_F(SettingsTest, AFileIsWrittenBackInTheEncodingItWasReadIn) {
+  std::vector<std::string> cp437 = kSample, utf8 = kSample;
+  cp437.resize(24);
+  utf8.resize(24);
+  cp437[7] = "\x90glise Saint-Andr\x82";  // Église Saint-André
+  utf8[7] = "\xc3\x89glise Saint-Andr\xc3\xa9";
+  cp437[18] = "Pe\xa4" "a \xc9\xcd\xbb";
+  utf8[18] = "Pe\xc3\xb1" "a \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97";
+  struct Case {
+    const char* what;
+    std::string text;
+    platform::TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"code page 437", SettingsText(cp437), platform::TextEncoding::kCp437},
+      {"UTF-8", SettingsText(utf8), platform::TextEncoding::kUtf8},
+      {"UTF-8 with a mark", "\xef\xbb\xbf" + SettingsText(utf8), platform::TextEncoding::kUtf8WithMark},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRaw("CHIDENT.DAT", c.text);
+    ReadSettings();
+    EXPECT_EQ(Settings().FileEncoding, c.encoding);
+    EXPECT_EQ(Settings().ChurchName, "\x90glise Saint-Andr\x82");
+    EXPECT_EQ(Kit().FKeyText[5], "Pe\xa4" "a \xc9\xcd\xbb");
+    ASSERT_EQ(WriteSettings(), 0);
+    EXPECT_EQ(ReadRaw("CHIDENT.DAT"), c.text);
+    NextMailNumber();
+    ASSERT_EQ(WriteSettings(), 0);
+    std::string moved = c.text;
+    moved.replace(moved.find("17\r\n"), 2, "18");
+    EXPECT_EQ(ReadRaw("CHIDENT.DAT"), moved);
+  }
+}
+
+// A file that is not UTF-8 stays code page 437, and a letter typed in the
+// settings form is written as its byte; only code page 437 text whose bytes would
+// be taken for UTF-8 (├⌐, the bytes of é) is written in UTF-8, to read back as
+// it was.
+TEST_F(SettingsTest, CodePage437ThatWouldReadAsUtf8IsWrittenInUtf8) {
+  WriteRaw("CHIDENT.DAT", SettingsText(kSample));
+  ReadSettings();
+  Settings().ChurchName = "Saint-Andr\x82";
+  ASSERT_EQ(WriteSettings(), 0);
+  EXPECT_NE(ReadRaw("CHIDENT.DAT").find("\r\nSaint-Andr\x82\r\n"), std::string::npos);
+  Settings().ChurchName = "\xc3\xa9";
+  ASSERT_EQ(WriteSettings(), 0);
+  EXPECT_NE(ReadRaw("CHIDENT.DAT").find("\r\n\xe2\x94\x9c\xe2\x8c\x90\r\n"), std::string::npos);
+  ReadSettings();
+  EXPECT_EQ(Settings().ChurchName, "\xc3\xa9");
 }
 
 TEST_F(SettingsTest, LinesAreTakenByTheirRules) {
@@ -137,6 +193,19 @@ TEST_F(SettingsTest, AFileThatCannotBeReadEndsTheRunWithAClearMessage) {
     WriteRaw("CHIDENT.DAT", SettingsText(lines));
     EXPECT_EQ(StopMessage(), "CHIDENT.DAT, line 2: \"" + std::string(bad) + "\" is not a number (error 106).");
   }
+}
+
+// A UTF-8 character that code page 437 does not have stops the run at its line and
+// column (counted in characters); past the 24 lines it is no setting's.
+TEST_F(SettingsTest, AUtf8CharacterWithoutACodePage437FormEndsTheRun) {
+  std::vector<std::string> lines = kSample;
+  lines[7] = "Gr\xc3\xa2" "ce \xe2\x82\xac Church";
+  WriteRaw("CHIDENT.DAT", SettingsText(lines));
+  EXPECT_EQ(StopMessage(), "CHIDENT.DAT, line 8, column 7: a character code page 437 does not have.");
+  lines[7] = kSample[7];
+  WriteRaw("CHIDENT.DAT", SettingsText(lines) + "\xe2\x82\xac\r\n");
+  ReadSettings();
+  EXPECT_EQ(Settings().ChurchName, kSample[7]);
 }
 
 TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {

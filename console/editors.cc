@@ -85,7 +85,9 @@ class FieldText {
   int p_;
 };
 
-bool IsPrintable(KeyCode key) { return key >= 32 && key <= 126; }
+// A character a text field takes: 32 to 126, and every code page 437 character
+// above 127 (typed UTF-8 arrives as these bytes). Control codes and 127 are not text.
+bool IsPrintable(KeyCode key) { return key >= 32 && key <= 255 && key != 127; }
 
 bool IsFunctionKey(KeyCode key) { return key >= KeyF1 && key <= KeyF10; }
 

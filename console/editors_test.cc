@@ -126,6 +126,24 @@ TEST_F(EditorsTest, EditTextKeys) {
   RunTextCases(std::begin(cases), std::end(cases));
 }
 
+// Typed UTF-8 comes in as code page 437: a text field stores the byte (the
+// screen draws its glyph), the box characters whose bytes were once the function
+// keys' codes included; a byte that is not UTF-8 is the character it is in code
+// page 437. A character the code page does not have is not stored.
+TEST_F(EditorsTest, EditTextTakesEveryCodePage437Character) {
+  Kit().FKeyText[1] = "F1";
+  Kit().FKeyText[5] = "F5";
+  const TextCase cases[] = {
+      {"", 10, "M\xc3\xbcller" + Enter, "M\x81ller", 6, "M\x81ller    "},
+      {"Rene", 10, Left + "\xc3\xa9" + Enter, "Ren\x82" "e", 6, "Ren\x82" "e      "},
+      {"", 5, "\xe2\x95\x94\xe2\x95\x90" + Enter, "\xc9\xcd", 6, "\xc9\xcd   "},  // not F1, F5
+      {"", 5, "\x82" "a" + Enter, "\x82" "a", 6, "\x82" "a   "},
+      {"AB", 5, "\xe2\x82\xac\xf0\x9f\x98\x80" + Enter, "AB", 6, "AB   "},  // € and an emoji
+      {"ABCD", 5, "\xc3\xb1\xc3\xb1" + Enter, "ABCD\xa4", 6, "ABCD\xa4"},    // a full field
+  };
+  RunTextCases(std::begin(cases), std::end(cases));
+}
+
 TEST_F(EditorsTest, EditTextFunctionKeysPutTheirTextAndStayOnTheField) {
   Kit().FKeyText[3] = "ABCDEFGH";
   Kit().FKeyText[10] = "Z";
@@ -456,6 +474,28 @@ TEST_F(EditorsTest, OnlyTheTextEditorBeepsAtKeysItCannotUse) {
   bool failed = false;
   EXPECT_EQ(BellsDuring([&] { OpenWindow("", 0, 1, 10, 10, 7, 0, failed); }), 1);
   EXPECT_TRUE(failed);
+}
+
+// Only a text field rings for a character code page 437 does not have; the other
+// fields pass over it, and over accented letters, as over any key they cannot use.
+TEST_F(EditorsTest, ACharacterWithoutACodePage437FormRingsInTextFieldsOnly) {
+  const std::string euro = "\xe2\x82\xac", eAcute = "\xc3\xa9";
+  std::string s;
+  int16_t n = 0;
+  YesNoAnswer b = Unanswered;
+  PackedDate d = 0;
+  Type(euro + eAcute + euro + Enter);
+  EXPECT_EQ(BellsDuring([&] { EditText(s, 5, kX, kY); }), 2);
+  EXPECT_EQ(s, "\x82");
+  Type(euro + eAcute + "7" + Enter);
+  EXPECT_EQ(BellsDuring([&] { EditInteger(n, 5, kX, kY); }), 0);
+  EXPECT_EQ(n, 7);
+  Type(euro + eAcute + "n");
+  EXPECT_EQ(BellsDuring([&] { EditYesNo(b, kX, kY); }), 0);
+  EXPECT_EQ(b, 0);
+  Type(euro + eAcute + "12251989" + Enter);
+  EXPECT_EQ(BellsDuring([&] { EditDate(d, kX, kY); }), 0);
+  EXPECT_EQ(d, 19891225);
 }
 
 }  // namespace

@@ -17,8 +17,11 @@ using PackedDate = int32_t;
 inline constexpr PackedDate NoDate = 0;
 inline constexpr std::string_view EmptyDateText = "MM/DD/YYYY";
 
-// Key codes delivered by ReadKeyCode.
-using KeyCode = uint8_t;
+// Key codes delivered by ReadKeyCode: a character is its code page 437 byte, the
+// keys below are control codes, and the function keys lie above every character
+// (so that a typed ╔, byte 201, is a character). An extended key the kit has no
+// use for, and a typed character code page 437 does not have, are 0.
+using KeyCode = uint16_t;
 inline constexpr KeyCode KeyPgDn = 3;
 inline constexpr KeyCode KeyRight = 4;
 inline constexpr KeyCode KeyUp = 5;
@@ -30,8 +33,8 @@ inline constexpr KeyCode KeyLeft = 19;
 inline constexpr KeyCode KeyDown = 24;
 inline constexpr KeyCode KeyClear = 25;
 inline constexpr KeyCode KeyEsc = 27;
-inline constexpr KeyCode KeyF1 = 201;  // F1..F10 are 201..210
-inline constexpr KeyCode KeyF10 = 210;
+inline constexpr KeyCode KeyF1 = 257;  // F1..F10 are 257..266
+inline constexpr KeyCode KeyF10 = 266;
 
 // Keys that end a field, and keys that edit inside one.
 bool IsMoveKey(KeyCode key);

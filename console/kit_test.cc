@@ -62,8 +62,11 @@ TEST_F(KitTest, ReadKeyCodeTranslatesEveryKindOfKey) {
       // Extended keys.
       {keys::Up, KeyUp}, {keys::Down, KeyDown}, {keys::Left, KeyLeft},
       {keys::Right, KeyRight}, {keys::PgUp, KeyPgUp}, {keys::PgDn, KeyPgDn},
-      {keys::Del, KeyDel}, {keys::F(1), KeyF1}, {keys::F(4), 204}, {keys::F(5), 205},
-      {keys::F(6), 206}, {keys::F(10), KeyF10},
+      {keys::Del, KeyDel}, {keys::F(1), KeyF1}, {keys::F(4), KeyF1 + 3}, {keys::F(5), KeyF1 + 4},
+      {keys::F(6), KeyF1 + 5}, {keys::F(10), KeyF10},
+      // Typed characters beyond ASCII are their code page 437 bytes, those of the
+      // function keys' old codes included; one the code page lacks is no key.
+      {"\xc3\xa9", 130}, {"\xe2\x95\x94", 201}, {"\xe2\x95\xa5", 210}, {"\xe2\x82\xac", 0},
       // Extended keys the kit has no use for.
       {keys::Home, 0}, {keys::End, 0}, {keys::Ins, 0}, {"\x1b[23~", 0}, {"\x1b[24~", 0},
       {"\x1b[1;5A", 0},

@@ -2,7 +2,8 @@
 // MEMBERS.TXT or MEMBEXT.TXT) read by the text import into a data file in memory.
 // Every line must make one live record, or the import must name a line of the
 // file as bad. A record that fits the export must come back through it unchanged:
-// its exported line reads back to a record that exports to the same line.
+// its exported line reads back to a record that exports to the same line (unless
+// the exported code page 437 would be taken for UTF-8).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/records.h"
 #include "fuzz/support.h"
 #include "import/import.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/textfile.h"
 #include "utility/export.h"
@@ -69,6 +71,9 @@ template <typename Record>
 void RoundTrip(ExchangeFile which, std::string_view text) {
   const std::vector<Record> first = Import<Record>(which, text);
   const std::string exported = Export(first);
+  // The export writes code page 437; the rare text whose bytes happen to form
+  // UTF-8 is read back as UTF-8 (platform/textfile.h), so it cannot come back.
+  if (platform::ReadsAsUtf8(exported)) return;
   const std::vector<Record> second = Import<Record>(which, exported);
   const std::string again = Export(second);
   if (again != exported) fuzzing::Fail("an exported line reads back to another line");

@@ -1,6 +1,7 @@
 // Arbitrary bytes as CHIDENT.DAT. Reading it either ends the run with a message
-// (a number line that is not a number) or gives settings that, written back and
-// read again, are the same settings.
+// (a number line that is not a number, a UTF-8 character code page 437 does not
+// have) or gives settings that, written back and read again, are the same
+// settings.
 #include <array>
 #include <string>
 
@@ -17,8 +18,12 @@ struct AllSettings {
   ChurchSettings settings;
   std::array<std::string, 11> keys;
 
+  // The encoding is the file's, not a setting, and may change: text of ASCII
+  // alone reads as code page 437, and code page 437 whose bytes would be taken for
+  // UTF-8 is written as UTF-8.
   static AllSettings Now() {
     AllSettings all{Settings(), {}};
+    all.settings.FileEncoding = platform::TextEncoding::kCp437;
     for (int n = 1; n <= 10; ++n) all.keys[n] = Kit().FKeyText[n];
     return all;
   }

@@ -158,22 +158,28 @@ std::string ReadRecordLine(platform::TextReader& text, MemberExtraRecord& r) {
   return f.Error();
 }
 
-// Appends one record per line until the text ends or a date does not convert.
+// What keeps line lineNo, the current one, from being read at all. A Ctrl-Z ends
+// a file only when nothing but line ends follows it: one before more text means a
+// file cut or joined wrongly. A character of a UTF-8 file that code page 437 does
+// not have has no byte to be stored as.
+std::string LineFault(const platform::TextReader& text, int lineNo) {
+  if (const std::size_t ctrlZ = text.RestOfLine().find('\x1a'); ctrlZ != std::string_view::npos)
+    return "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN " + std::to_string(ctrlZ + 1);
+  if (const platform::TextPosition at = text.FirstUnconvertible(); at.line == lineNo)
+    return "** CHARACTER NOT IN CODE PAGE 437, COLUMN " + std::to_string(at.column);
+  return {};
+}
+
+// Appends one record per line until the text ends or a line cannot be taken.
 template <typename Record>
 ImportOutcome ImportLines(platform::TextReader& text, RecordFile& data) {
   ImportOutcome outcome;
   for (int lineNo = 1; !text.AtEnd(); ++lineNo) {
-    // A Ctrl-Z ends a file only when nothing but line ends follows it: one
-    // before more text means a file cut or joined wrongly.
-    if (const std::size_t ctrlZ = text.RestOfLine().find('\x1a'); ctrlZ != std::string_view::npos) {
-      outcome.ConversionError = "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN " + std::to_string(ctrlZ + 1);
-      outcome.LineNo = lineNo;
-      return outcome;
-    }
+    std::string error = LineFault(text, lineNo);
     // Zeroed whole, not only Status and the text lengths, so that the same text
     // always makes the same file.
     Record record{};
-    std::string error = ReadRecordLine(text, record);
+    if (error.empty()) error = ReadRecordLine(text, record);
     text.SkipLine();
     if (!error.empty()) {
       outcome.ConversionError = std::move(error);

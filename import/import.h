@@ -54,13 +54,14 @@ const ExchangeFileInfo& InfoOf(ExchangeFile which);
 struct ImportOutcome {
   int ReadError = 0;            // the text file could not be read: the platform's code
   int CreateError = 0;          // the data file could not be made: the platform's code
-  std::string ConversionError;  // a bad date's message line
-  int LineNo = 0;               // the line of the bad date, counted from 1
+  std::string ConversionError;  // a bad line's message: a date, a Ctrl-Z, a character
+  int LineNo = 0;               // the bad line, counted from 1
   bool Converted() const { return ReadError == 0 && CreateError == 0 && ConversionError.empty(); }
 };
 
 // Makes `dataName` a new data file holding one record per line of the text file,
-// numbered from 1 in the order of the lines. The text file is read whole before the
+// numbered from 1 in the order of the lines. The text file may be code page 437 or
+// UTF-8 (platform/textfile.h); the same text makes the same data file in both. The text file is read whole before the
 // data file is made; a failure to write the data file ends the program through the
 // engine's fatal error. After a bad line the data file is left closed and
 // incomplete; the caller removes it.

@@ -16,7 +16,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // The next input byte (code page 437), waiting at most timeoutMs milliseconds;
+  // The next input byte as it came (the keyboard decodes sequences and UTF-8),
+  // waiting at most timeoutMs milliseconds;
   // a negative timeout waits until a byte comes or input ends. Before it waits the
   // backend shows the current screen.
   virtual int NextByte(int timeoutMs) = 0;

@@ -1,8 +1,9 @@
-// Code page 437 glyph table. Bytes 1-31 and 127 are the PC's pictures for control
-// codes; byte 0 and 255 show as blanks.
+// Code page 437 glyph table, and UTF-8 both ways. Bytes 1-31 and 127 are the PC's
+// pictures for control codes; byte 0 and 255 show as blanks.
 #include "platform/cp437.h"
 
 #include <array>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -36,27 +37,38 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// The UTF-8 bytes of each glyph (all of them lie below U+10000).
+struct Utf8Glyph {
+  std::array<char, 3> bytes;
+  std::size_t length;
+};
+
+constexpr Utf8Glyph EncodeUtf8(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800)
+    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
 }
+
+constexpr std::array<Utf8Glyph, 256> MakeUtf8Glyphs() {
+  std::array<Utf8Glyph, 256> glyphs{};
+  for (std::size_t ch = 0; ch < glyphs.size(); ++ch) glyphs[ch] = EncodeUtf8(kGlyphs[ch]);
+  return glyphs;
+}
+
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = MakeUtf8Glyphs();
 
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) { return kGlyphs[ch]; }
 
+// On the screen 255 is a blank like any other.
 std::string Cp437ToUtf8(uint8_t ch) {
-  std::string out;
-  AppendUtf8(out, kGlyphs[ch] == U'\u00A0' ? U' ' : kGlyphs[ch]);
-  return out;
+  if (ch == 0xFF) return " ";
+  const Utf8Glyph& g = kUtf8Glyphs[ch];
+  return std::string(g.bytes.data(), g.length);
 }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
@@ -64,6 +76,89 @@ std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   for (int ch = 0x80; ch < 0x100; ++ch)
     if (kGlyphs[ch] == cp) return static_cast<uint8_t>(ch);
   return std::nullopt;
+}
+
+
+std::size_t Utf8Length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+Utf8Char DecodeUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  const std::size_t length = Utf8Length(lead);
+  if (length == 0 || bytes.size() < length) return {};
+  if (length == 1) return {lead, 1};
+  char32_t code = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    code = (code << 6) | (b & 0x3Fu);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  return {code, length};
+}
+
+bool ReadsAsUtf8(std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the most of any text, eight bytes at a time.
+    if (uint64_t word; i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & kHighBits) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Utf8Char c = DecodeUtf8(bytes.substr(i));
+    if (c.length == 0) return false;
+    beyondAscii = true;
+    i += c.length;
+  }
+  return beyondAscii;
+}
+
+std::size_t Utf8ToCp437(std::string& text) {
+  std::size_t first = std::string::npos, out = 0;
+  for (std::size_t in = 0; in < text.size();) {
+    const auto b = static_cast<uint8_t>(text[in]);
+    if (b < 0x80) {
+      text[out++] = static_cast<char>(b);
+      ++in;
+      continue;
+    }
+    // What is written stands at or before what is read: the text can be read on.
+    const Utf8Char c = DecodeUtf8(std::string_view(text).substr(in));
+    const std::optional<uint8_t> ch = c.length == 0 ? std::nullopt : UnicodeToCp437(c.code);
+    if (!ch && first == std::string::npos) first = out;
+    text[out++] = static_cast<char>(ch.value_or('?'));
+    in += c.length == 0 ? 1 : c.length;
+  }
+  text.resize(out);
+  return first;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() * 3);
+  for (const char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      const Utf8Glyph& g = kUtf8Glyphs[b];
+      out.append(g.bytes.data(), g.length);
+    }
+  }
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Turns the backend's bytes into PC keys. Terminal escape sequences (xterm, VT220
-// and the Linux console) become 0 and a scan code; the table is in docs/keys.md.
+// and the Linux console) become 0 and a scan code, typed UTF-8 characters their
+// code page 437 byte; the table is in docs/keys.md.
 #include "platform/keyboard.h"
 
 #include <deque>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/lifecycle.h"
 
 namespace platform {
@@ -111,6 +113,32 @@ PcKey DecodeEscape() {
   return PcKey{27, 0};
 }
 
+// After a byte above 127: the UTF-8 character it begins, as its code page 437
+// byte, or the key kNotCp437 when the code page does not have it. A byte that does
+// not begin a whole, well-formed character is taken as the code page 437
+// character it is (a script written in code page 437 types as it always did), and
+// the bytes read after it are keys of their own. The rest of a character is
+// waited for as long as the rest of an escape sequence.
+PcKey DecodeTypedCharacter(uint8_t lead) {
+  const std::size_t length = Utf8Length(lead);
+  std::string bytes(1, static_cast<char>(lead));
+  while (bytes.size() < length) {
+    const int b = NextByte(kEscapeDelayMs);
+    if (b < 0 || (b & 0xC0) != 0x80) {
+      if (b != kNoByte) PushBack(b);
+      break;
+    }
+    bytes += static_cast<char>(b);
+  }
+  const Utf8Char typed = DecodeUtf8(bytes);
+  if (typed.length == 0) {
+    for (std::size_t i = bytes.size() - 1; i >= 1; --i) PushBack(static_cast<uint8_t>(bytes[i]));
+    return PcKey{lead, 0};
+  }
+  const std::optional<uint8_t> ch = UnicodeToCp437(typed.code);
+  return ch ? PcKey{*ch, 0} : Extended(scan::kNotCp437);
+}
+
 // The next whole key, or none when no key can come any more.
 std::optional<PcKey> TryNextKey() {
   int b = NextByte(-1);
@@ -125,7 +153,9 @@ std::optional<PcKey> TryNextKey() {
       if (scanCode == kEndOfInput) PushBack(scanCode);
       return kUnknownKey;
     }
-    default: return PcKey{static_cast<uint8_t>(b), 0};
+    default:
+      if (b >= 0x80) return DecodeTypedCharacter(static_cast<uint8_t>(b));
+      return PcKey{static_cast<uint8_t>(b), 0};
   }
 }
 

@@ -1,7 +1,7 @@
 // Keys as the PC keyboard delivered them: a character, or 0 followed by a scan
-// code. Terminal escape sequences are decoded here, the same for both backends;
-// the table is in docs/keys.md. A sequence not in the table is one key giving 0
-// followed by scan code 0.
+// code. Terminal escape sequences and typed UTF-8 characters are decoded here, the
+// same for both backends; the table is in docs/keys.md. A sequence not in the
+// table is one key giving 0 followed by scan code 0.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ inline constexpr uint8_t kDel = 0x53;
 inline constexpr uint8_t kF11 = 0x85;
 inline constexpr uint8_t kF12 = 0x86;
 inline constexpr uint8_t kUnknown = 0x00;
+// Not a PC key: a typed character that code page 437 does not have (€, an emoji).
+// The text editors ring the bell for it.
+inline constexpr uint8_t kNotCp437 = 0xFF;
 }  // namespace scan
 
 // One whole key: ch is its character, or 0 with scan holding the scan code.

@@ -64,6 +64,27 @@ TEST_F(KeyboardTest, PlainBytesEscAndRawPairs) {
   EXPECT_EQ(keys, want);
 }
 
+// Typed UTF-8 characters are their code page 437 bytes. A byte that does not
+// begin a whole character is the code page 437 character it is, and what was read
+// after it counts again from its next byte.
+TEST_F(KeyboardTest, Utf8CharactersAndBytesThatAreNotUtf8) {
+  struct Case {
+    std::string bytes;
+    std::vector<PcKey> keys;
+  };
+  const Case cases[] = {
+      {"\xc3\xa9\xc3\xb1", {Ch(0x82), Ch(0xA4)}},                     // é ñ
+      {"\xe2\x95\x94\xc2\xa0", {Ch(0xC9), Ch(0xFF)}},                 // ╔ and U+00A0
+      {"\xe2\x82\xac\xf0\x9f\x98\x80", {Ext(scan::kNotCp437), Ext(scan::kNotCp437)}},  // € and an emoji
+      {"\x82" "a\x81", {Ch(0x82), Ch('a'), Ch(0x81)}},                // code page 437
+      {"\xc3(", {Ch(0xC3), Ch('(')}},
+      {"\xc3\x1b[A", {Ch(0xC3), Ext(scan::kUp)}},
+      {"\xe2\x82", {Ch(0xE2), Ch(0x82)}},                             // cut short by the end
+      {"\xc0\xaf\xed\xa0\x80", {Ch(0xC0), Ch(0xAF), Ch(0xED), Ch(0xA0), Ch(0x80)}},  // overlong, surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+}
+
 TEST_F(KeyboardTest, ExtendedKeyComesAsZeroThenScanCodeAndIsWaiting) {
   UseScriptInput("\x1b[6~z");
   EXPECT_EQ(ReadKey(), 0);

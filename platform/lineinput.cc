@@ -5,6 +5,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace {
@@ -18,13 +19,13 @@ LineInputState g_line;
 
 // The user types a line at the cursor. Enter ends it (a line feed too, so that a
 // script may end its lines either way); extended keys and other control keys are
-// ignored.
+// ignored. A character code page 437 does not have rings the bell.
 std::string TypeLine() {
   std::string typed;
   for (;;) {
     const uint8_t ch = ReadKey();
     if (ch == 0) {
-      ReadKey();  // the scan code of an extended key
+      if (ReadKey() == scan::kNotCp437) Bell();  // else the scan code of an extended key
       continue;
     }
     if (ch == 13 || ch == 10) {

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 
 namespace platform {
 namespace {
@@ -45,6 +46,16 @@ TEST_F(LineInputTest, EchoAndBackspace) {
 TEST_F(LineInputTest, ExtendedAndControlKeysAreIgnoredAndTheLineIsLimited) {
   EXPECT_EQ(ReadAll("1\x1b[A\x01\x1b" "2\r"), "12\r\n");
   EXPECT_EQ(ReadAll(std::string(130, 'x') + "\r"), std::string(126, 'x') + "\r\n");
+}
+
+// Typed UTF-8 is code page 437 in the line; a character the code page does not
+// have rings the bell and is left out.
+TEST_F(LineInputTest, CodePage437CharactersAreTypedAndOthersRing) {
+  const int bells = BellsRungForTests();
+  GotoXY(1, 2);
+  EXPECT_EQ(ReadAll("M\xc3\xbcller\xe2\x82\xac\x1b[A!\r"), "M\x81ller!\r\n");
+  EXPECT_EQ(BellsRungForTests() - bells, 1);
+  EXPECT_EQ(RowText(2).substr(0, 8), "M\x81ller! ");
 }
 
 }  // namespace

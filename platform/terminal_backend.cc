@@ -1,8 +1,8 @@
 // The terminal backend: shows the in-memory PC screen in a real terminal through
 // ncursesw and hands the user's bytes to the key decoder as the terminal sent them
-// (escape sequences included), with typed UTF-8 characters turned into code page
-// 437. Input is read from file descriptor 0 directly, not through curses, so the
-// decoder sees the same bytes as it does from a script.
+// (escape sequences and typed UTF-8 characters included). Input is read from file
+// descriptor 0 directly, not through curses, so the decoder sees the same bytes as
+// it does from a script.
 
 #include <curses.h>
 #include <langinfo.h>
@@ -96,7 +96,6 @@ class TerminalBackend final : public Backend {
   void DrawCell(int row, int col, Cell cell);
   short PairFor(short fg, short bg);
   void ReadInput();
-  void TakeInputByte(uint8_t byte);
 
   SCREEN* term_;
   FILE* output_;  // the terminal: standard output, or the controlling terminal when
@@ -112,9 +111,7 @@ class TerminalBackend final : public Backend {
   short colorPair_[16][8];  // curses pair of (foreground, background), -1 if none yet
   short nextPair_ = 1;
 
-  std::deque<uint8_t> pending_;  // decoded bytes not yet handed out
-  char32_t utf8Code_ = 0;        // the UTF-8 character being assembled
-  int utf8Left_ = 0;             // its continuation bytes still to come
+  std::deque<uint8_t> pending_;  // bytes read and not yet handed out
 };
 
 int TerminalBackend::NextByte(int timeoutMs) {
@@ -159,28 +156,7 @@ void TerminalBackend::ReadInput() {
     inputEnded_ = true;
     return;
   }
-  for (ssize_t i = 0; i < count; ++i) TakeInputByte(buffer[i]);
-}
-
-// ASCII passes unchanged (escape sequences, control bytes, 127). A multi-byte
-// character becomes its code page 437 byte, or nothing if it has none; malformed
-// UTF-8 is dropped.
-void TerminalBackend::TakeInputByte(uint8_t byte) {
-  if (byte < 0x80) {
-    utf8Left_ = 0;
-    pending_.push_back(byte);
-  } else if (byte < 0xC0) {
-    if (utf8Left_ == 0) return;
-    utf8Code_ = (utf8Code_ << 6) | (byte & 0x3Fu);
-    if (--utf8Left_ == 0) {
-      if (const auto ch = UnicodeToCp437(utf8Code_)) pending_.push_back(*ch);
-    }
-  } else if (byte < 0xF8) {
-    utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    utf8Code_ = byte & (0x7Fu >> (utf8Left_ + 1));
-  } else {
-    utf8Left_ = 0;
-  }
+  pending_.insert(pending_.end(), buffer, buffer + count);
 }
 
 void TerminalBackend::Present() {

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace platform {
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 void KeepFirstError(int& error, int code) {
   if (error == ioerr::kNone) error = code;
@@ -55,20 +58,36 @@ int ReadWholeFile(std::string_view name, std::string& contents) {
 
 }  // namespace
 
+TextEncoding EncodingThatReadsBack(std::string_view text, TextEncoding wanted) {
+  return wanted == TextEncoding::kCp437 && ReadsAsUtf8(text) ? TextEncoding::kUtf8 : wanted;
+}
+
 TextWriter::~TextWriter() { Close(); }
 
-int TextWriter::Create(std::string_view name, bool replaceWhole) {
+int TextWriter::Create(std::string_view name, bool replaceWhole, TextEncoding encoding) {
   Close();
   name_ = std::string(name);
   tempName_ = replaceWhole ? name_ + ".tmp" : std::string();
   buffer_.resize(kBufferSize);
+  encoding_ = encoding;
   used_ = 0;
   written_ = 0;
   error_ = FileCreate(replaceWhole ? tempName_ : name_, file_);
+  if (encoding == TextEncoding::kUtf8WithMark) WriteBytes(kByteOrderMark);
   return error_;
 }
 
 void TextWriter::WriteBeyondBuffer(std::string_view text) {
+  if (encoding_ != TextEncoding::kCp437 && !IsAscii(text)) {
+    utf8_.clear();
+    AppendCp437AsUtf8(utf8_, text);
+    WriteBytes(utf8_);
+    return;
+  }
+  WriteBytes(text);
+}
+
+void TextWriter::WriteBytes(std::string_view text) {
   if (text.empty() || !IsOpen() || error_ != ioerr::kNone) return;
   if (text.size() > buffer_.size() - used_) {
     Flush();
@@ -121,12 +140,28 @@ int TextReader::Open(std::string_view name) {
   Close();
   std::string raw;
   int error = ReadWholeFile(name, raw);
-  if (error == ioerr::kNone) text_ = NormalizedText(raw);
+  if (error != ioerr::kNone) return error;
+  if (!ReadsAsUtf8(raw)) {
+    text_ = NormalizedText(raw);
+    return error;
+  }
+  std::string_view utf8 = raw;
+  encoding_ = utf8.starts_with(kByteOrderMark) ? TextEncoding::kUtf8WithMark : TextEncoding::kUtf8;
+  if (encoding_ == TextEncoding::kUtf8WithMark) utf8.remove_prefix(kByteOrderMark.size());
+  // Line ends and Ctrl-Zs are the same bytes in both: the lines are found first.
+  text_ = NormalizedText(utf8);
+  if (const std::size_t at = Utf8ToCp437(text_); at != std::string::npos) {
+    const std::size_t lineStart = text_.rfind('\n', at) + 1;  // npos + 1 is 0
+    unconvertible_.line = 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + lineStart, '\n'));
+    unconvertible_.column = 1 + static_cast<int>(at - lineStart);
+  }
   return error;
 }
 
 void TextReader::Close() {
   text_.clear();
+  encoding_ = TextEncoding::kCp437;
+  unconvertible_ = {};
   pos_ = 0;
   lineStart_ = 1;
   lineEnd_ = 0;

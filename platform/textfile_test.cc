@@ -107,6 +107,62 @@ TEST_F(TextFileTest, FixedWidthRecordsWithShortAndLongLines) {
   EXPECT_EQ(records, expected);
 }
 
+// The same lines in code page 437 and in UTF-8 (with or without a mark in front)
+// read the same; a file with a byte that is not UTF-8 is code page 437 throughout.
+TEST_F(TextFileTest, Utf8AndCodePage437FilesReadAsTheSameText) {
+  const std::vector<std::string> lines = {"M\x81ller Ren\x82" "e", "\xc9\xcd\xbb Pe\xa4" "a", "plain"};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"code page 437", "M\x81ller Ren\x82" "e\r\n\xc9\xcd\xbb Pe\xa4" "a\r\nplain\r\n\x1a", TextEncoding::kCp437},
+      {"UTF-8", "M\xc3\xbcller Ren\xc3\xa9" "e\r\n\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 Pe\xc3\xb1" "a\nplain\r\n",
+       TextEncoding::kUtf8},
+      {"UTF-8 with a mark", "\xef\xbb\xbfM\xc3\xbcller Ren\xc3\xa9" "e\r\n\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 Pe\xc3\xb1" "a\rplain",
+       TextEncoding::kUtf8WithMark},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRaw("TEXT.TXT", c.bytes);
+    TextReader reader;
+    ASSERT_EQ(reader.Open(Path("TEXT.TXT")), ioerr::kNone);
+    EXPECT_EQ(reader.Encoding(), c.encoding);
+    EXPECT_EQ(reader.FirstUnconvertible(), TextPosition{});
+    EXPECT_EQ(AllLines(reader), lines);
+  }
+  // UTF-8 up to a code page 437 byte: code page 437, every byte as it is.
+  WriteRaw("TEXT.TXT", "M\xc3\xbcller\r\nPe\xa4" "a\r\n");
+  TextReader reader;
+  ASSERT_EQ(reader.Open(Path("TEXT.TXT")), ioerr::kNone);
+  EXPECT_EQ(reader.Encoding(), TextEncoding::kCp437);
+  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"M\xc3\xbcller", "Pe\xa4" "a"}));
+}
+
+// Columns count characters, so that they agree with the fixed columns of the
+// line; lines count as the reader counts them, whatever their ends.
+TEST_F(TextFileTest, TheFirstCharacterWithoutACodePage437FormIsFound) {
+  struct Case {
+    std::string bytes;
+    TextPosition at;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"\xe2\x82\xac 5\r\n", {1, 1}, {"? 5"}},
+      {"Ren\xc3\xa9" "e\r\n\r\nPe\xc3\xb1" "a \xe2\x82\xac 5, \xe2\x82\xac 6\r\n", {3, 6}, {"Ren\x82" "e", "", "Pe\xa4" "a ? 5, ? 6"}},
+      {"a\rb\nc\r\n\xc3\xa9\xe2\x98\xba", {4, 2}, {"a", "b", "c", "\x82?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    WriteRaw("TEXT.TXT", c.bytes);
+    TextReader reader;
+    ASSERT_EQ(reader.Open(Path("TEXT.TXT")), ioerr::kNone);
+    EXPECT_EQ(reader.FirstUnconvertible(), c.at);
+    EXPECT_EQ(AllLines(reader), c.lines);
+  }
+}
+
 TEST_F(TextFileTest, OpenReportsWhyTheTextCouldNotBeRead) {
   WriteRaw("TEXT.TXT", "line\r\n");
   struct Case {
@@ -149,6 +205,43 @@ TEST_F(TextFileTest, WriterEndsLinesWithCrLf) {
   EXPECT_EQ(writer.Close(), ioerr::kNone);
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_EQ(ReadRaw("OUT.TXT"), "abc\r\n\r\nno line end");
+}
+
+// A writer in UTF-8 takes code page 437 text: ASCII (control codes included)
+// goes out as it is, every other byte as its glyph, whether the piece fits the
+// buffer or not; the reader gives the text back.
+TEST_F(TextFileTest, WriterInUtf8WritesGlyphsAndTheReaderGivesTheTextBack) {
+  const std::string longAccented = std::string(9000, '-') + "\x82";
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    TextEncoding encoding;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"ASCII, form feed and control codes", {"ab\f\tc", "\x01"}, TextEncoding::kUtf8, "ab\f\tc\x01\r\n"},
+      {"accented pieces", {"M\x81ller", " Ren\x82" "e", "\xff|"}, TextEncoding::kUtf8,
+       "M\xc3\xbcller Ren\xc3\xa9" "e\xc2\xa0|\r\n"},
+      {"a mark in front", {"Pe\xa4" "a"}, TextEncoding::kUtf8WithMark, "\xef\xbb\xbfPe\xc3\xb1" "a\r\n"},
+      {"beyond the buffer", {"x", longAccented}, TextEncoding::kUtf8, "x" + std::string(9000, '-') + "\xc3\xa9\r\n"},
+      {"code page 437", {"M\x81ller"}, TextEncoding::kCp437, "M\x81ller\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextWriter writer;
+    ASSERT_EQ(writer.Create(Path("OUT.TXT"), false, c.encoding), ioerr::kNone);
+    std::string text;
+    for (const std::string& piece : c.pieces) {
+      writer.Write(piece);
+      text += piece;
+    }
+    writer.WriteLine();
+    ASSERT_EQ(writer.Close(), ioerr::kNone);
+    EXPECT_EQ(ReadRaw("OUT.TXT"), c.bytes);
+    TextReader reader;
+    ASSERT_EQ(reader.Open(Path("OUT.TXT")), ioerr::kNone);
+    EXPECT_EQ(reader.ReadLine(), text);
+  }
 }
 
 TEST_F(TextFileTest, LongTextSurvivesTheBufferAndReadsBack) {

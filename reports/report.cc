@@ -31,7 +31,9 @@ void AnnounceAndCreateReport(std::string_view announcement, std::string_view bar
   r.FileName = Settings().RunReportPath + std::string(bareName);
   WriteAt(std::string(announcement) + r.FileName, 2, 2);
   const std::string path = FolderPrefix("ReportPath", Settings().RunReportPath) + std::string(bareName);
-  if (const int code = r.File.Create(path); code != 0)
+  // Laid out in code page 437 columns, written as UTF-8: a column lines up by
+  // characters, and a report of ASCII text is the same either way.
+  if (const int code = r.File.Create(path, /*replaceWhole=*/false, platform::TextEncoding::kUtf8); code != 0)
     StopWithMessage(FileErrorMessage("write", path, code));
 }
 

@@ -1,6 +1,7 @@
 // TESSREP's frame for its reports: the report date, the report file under
-// ReportPath with CR LF lines, the walk over every family in name order, and the
-// page header of the directory and the family member report.
+// ReportPath with CR LF lines (laid out in code page 437, written in UTF-8), the
+// walk over every family in name order, and the page header of the directory and
+// the family member report.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // closing lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -408,6 +409,47 @@ TEST_F(ReportsDirectoryTest, PageBreaksAtTheBoundary) {
     WriteBothReports();
     EXPECT_EQ(c.directory ? Directory() : FamilyReport(), c.expected);
   }
+}
+
+// How many characters UTF-8 text holds: its bytes but the continuation bytes.
+std::size_t Characters(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The reports are laid out in code page 437 and written in UTF-8: an accented
+// name takes more bytes but no more columns, so the columns after it stand where
+// they stand after a name of ASCII.
+TEST_F(ReportsDirectoryTest, AccentedNamesAreWrittenInUtf8AndTheColumnsLineUpByCharacters) {
+  Church c;
+  c.Family(1, "Adams", "Carl", "Mr.", "12 Elm Street", "(555) 100-0001");
+  c.Member(1, "Adams", "Carl", "H", "Y", "Mr.");
+  c.Family(2, "M\x81ller", "Ren\x82" "e", "Mme", "Bahnhofstra\xe1" "e 5", "(555) 100-0002");
+  c.Member(1, "M\x81ller", "Ren\x82" "e", "H", "Y", "Mme");
+  c.Member(2, "Pe\xa4" "a", "Jos\x82", "S", "N");
+  WriteChurch(c.Files());
+  WriteBothReports();
+  const std::string adams = "     ADAMS, Mr. Carl" + Blanks(17) + " 12 Elm Street" + Blanks(10) + " (555) 100-0001";
+  const std::string mueller = "     M\xc3\xbcLLER, Mme Ren\xc3\xa9" "e" + Blanks(15) + " Bahnhofstra\xc3\x9f" "e 5" +
+                              Blanks(8) + " (555) 100-0002";
+  EXPECT_EQ(FamilyReport(), FirstPageHeader(kFamilyTitle) +
+                                Lines({adams, "        H Y AM Carl Adams", "", mueller,
+                                       "        H Y AM Ren\xc3\xa9" "e M\xc3\xbcller",
+                                       "        S N AM Jos\xc3\xa9 Pe\xc3\xb1" "a", ""}) +
+                                Closing("    2"));
+  EXPECT_EQ(mueller.size(), adams.size() + 3) << "three letters of two bytes";
+  EXPECT_EQ(Characters(mueller.substr(0, mueller.find(" Bahnhof"))), adams.find(" 12 Elm"));
+  EXPECT_EQ(Characters(mueller.substr(0, mueller.find(" (555)"))), adams.find(" (555)"));
+
+  const std::string directory = Directory();
+  const std::string address = "         Bahnhofstra\xc3\x9f" "e 5, Millbrook, OH 45123";
+  const std::size_t at = directory.find(address);
+  ASSERT_NE(at, std::string::npos) << directory;
+  const std::string line = directory.substr(at, directory.find("\r\n", at) - at);
+  EXPECT_EQ(line.substr(0, line.find("(555)")), address + Dots(17));
+  EXPECT_EQ(Characters(line.substr(0, line.find("(555)"))), 62u) << "the dots fill 62 characters";
+  EXPECT_NE(directory.find("     M\xc3\xbcLLER, Mme Ren\xc3\xa9" "e (Jos\xc3\xa9)\r\n"), std::string::npos);
 }
 
 TEST_F(ReportsDirectoryTest, NoFamilyWithMembersGivesOnlyTheClosingLines) {

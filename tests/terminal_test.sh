@@ -125,6 +125,12 @@ for entry in "${keys[@]}"; do
 done
 tm send-keys -t "$session" -H c3 a9  # é in UTF-8
 expect_shown "key 130 0"
+tm send-keys -t "$session" -H e2 82 ac  # €, which code page 437 does not have
+expect_shown "key 0 255"
+tm send-keys -t "$session" -H 81  # a byte that is not UTF-8: code page 437 ü
+expect_shown "key 129 0"
+tm send-keys -t "$session" -H c3  # a lead byte with nothing after it
+expect_shown "key 195 0"
 
 tm resize-window -t "$session" -x 70 -y 20
 expect_shown "Please enlarge this window."
@@ -134,7 +140,7 @@ sleep 0.3
 tm resize-window -t "$session" -x 80 -y 25
 expect_shown "╔═╗"
 expect_gone "Please enlarge this window."
-shows "key 130 0" || fail "a key typed while the notice was up was taken"
+lacks "key 121 0" || fail "a key typed while the notice was up was taken"
 tm send-keys -t "$session" x  # still listening after the resizes
 expect_shown "key 120 0"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/program.h"
@@ -41,6 +42,13 @@ std::string ExtraLine(int personId, int slot, const std::string& text) {
   return Right(std::to_string(personId), 5) + Right(std::to_string(slot), 2) + text + "\r\n";
 }
 
+// A code page 437 text as a UTF-8 file holds it, its columns counted in characters.
+std::string Utf8(const std::string& cp437) {
+  std::string utf8;
+  platform::AppendCp437AsUtf8(utf8, cp437);
+  return utf8;
+}
+
 const char* const kDatabaseFiles[] = {"MAIL.TBF",    "MEMBERS.TBF", "MEMBEXT.TBF",
                                       "MAILNAM.IDX", "MEMBIDX.IDX", "MEMBX.IDX"};
 
@@ -70,6 +78,15 @@ class TessloadTest : public testing_support::FolderTest {
   // Every database file present, with contents no import could write.
   void WriteOldDatabase() {
     for (const char* name : kDatabaseFiles) WriteRaw(name, std::string("old ") + name);
+  }
+
+  // A run over the text files written that stops with these lines: the old
+  // database must be there as it was, and no new file left.
+  void ExpectStopKeepingTheOldDatabase(const Lines& expected) {
+    WriteOldDatabase();
+    const auto before = FolderContents();
+    EXPECT_EQ(LinesOf(Run().output), expected);
+    EXPECT_EQ(FolderContents(), before) << "old data and index files as they were, no *.NEW left";
   }
 };
 
@@ -141,14 +158,9 @@ TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
   WriteTexts();
   WriteRaw("MEMBERS.TXT", MemberLine(1, 1, "Smith", "19500101") +
                               MemberLine(1, 2, "Smith", "1950013X") + MemberLine(2, 1, "Jones"));
-  WriteOldDatabase();
-  const auto before = FolderContents();
-
-  const Lines expected = {"Converting the mail database.", "Converting the member database.",
-                          "** DAY CONVERSION ERROR 2",
-                          "MEMBERS.TXT, line 2: no database file was changed."};
-  EXPECT_EQ(LinesOf(Run().output), expected);
-  EXPECT_EQ(FolderContents(), before) << "old data and index files as they were, no *.NEW left";
+  ExpectStopKeepingTheOldDatabase({"Converting the mail database.", "Converting the member database.",
+                                   "** DAY CONVERSION ERROR 2",
+                                   "MEMBERS.TXT, line 2: no database file was changed."});
 }
 
 // A Ctrl-Z with more text after it means a file cut or joined wrongly: the import
@@ -157,18 +169,49 @@ TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
 TEST_F(TessloadTest, ACtrlZBeforeTheEndStopsTheImportAndBareCrLinesLoad) {
   WriteTexts();
   WriteRaw("MAIL.TXT", FamilyLine(1, "Smith") + "   2A\x1aJones\r\n" + FamilyLine(3, "Brown"));
-  WriteOldDatabase();
-  const auto before = FolderContents();
-  const Lines expected = {"Converting the mail database.", "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN 6",
-                          "MAIL.TXT, line 2: no database file was changed."};
-  EXPECT_EQ(LinesOf(Run().output), expected);
-  EXPECT_EQ(FolderContents(), before);
+  ExpectStopKeepingTheOldDatabase({"Converting the mail database.",
+                                   "** CTRL-Z BEFORE THE END OF THE FILE, COLUMN 6",
+                                   "MAIL.TXT, line 2: no database file was changed."});
 
   std::string bareCr = FamilyLine(1, "Smith") + FamilyLine(2, "Jones") + FamilyLine(3, "Brown");
   std::erase(bareCr, '\n');
   WriteRaw("MAIL.TXT", bareCr + "\x1a");
   EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");
   EXPECT_EQ(ReadRaw("MAIL.TBF").size(), 4u * 209) << "three families";
+}
+
+// The same exchange files in code page 437 and in UTF-8 (as an editor or another
+// program may save them, a mark in front or not) make the same data files, byte
+// for byte.
+TEST_F(TessloadTest, Utf8ExchangeFilesMakeTheSameDataFilesAsCodePage437) {
+  const std::string mail = FamilyLine(1, "M\x81ller") + FamilyLine(2, "Pe\xa4" "a");
+  const std::string members = MemberLine(1, 1, "M\x81ller", "19500101") + MemberLine(1, 2, "Ren\x82" "e") +
+                              MemberLine(2, 1, "Pe\xa4" "a", "1961 7 4");
+  const std::string extras = ExtraLine(1, 1, "Born in Z\x81rich") + ExtraLine(3, 12, "\xc9\xcd\xbb Ni\xa4" "o");
+  const auto loaded = [&](const std::string& mark, std::string (*encode)(const std::string&)) {
+    WriteRaw("MAIL.TXT", mark + encode(mail));
+    WriteRaw("MEMBERS.TXT", mark + encode(members));
+    WriteRaw("MEMBEXT.TXT", mark + encode(extras));
+    EXPECT_EQ(LinesOf(Run().output).back(), "End of tessload.");
+    return std::vector<std::string>{ReadRaw("MAIL.TBF"), ReadRaw("MEMBERS.TBF"), ReadRaw("MEMBEXT.TBF")};
+  };
+  const std::vector<std::string> cp437 = loaded("", [](const std::string& text) { return text; });
+  ASSERT_EQ(cp437[0].size(), 3u * 209);
+  EXPECT_EQ(cp437[0].substr(209 + 9, 7), "\x06M\x81ller");
+  EXPECT_EQ(loaded("", Utf8), cp437);
+  EXPECT_EQ(loaded("\xef\xbb\xbf", Utf8), cp437);
+}
+
+// A UTF-8 character code page 437 does not have stops the import at its line and
+// column (in characters), and the old database is kept.
+TEST_F(TessloadTest, AUtf8CharacterWithoutACodePage437FormStopsTheImport) {
+  WriteTexts();
+  std::string mail = Utf8(FamilyLine(1, "M\x81ller") + FamilyLine(2, "Jon@s"));
+  mail.replace(mail.find('@'), 1, "\xe2\x82\xac");
+  WriteRaw("MAIL.TXT", mail);
+  ExpectStopKeepingTheOldDatabase({"Converting the mail database.",
+                                   "** CHARACTER NOT IN CODE PAGE 437, COLUMN 11",
+                                   "MAIL.TXT, line 2: no database file was changed."});
 }
 
 // A new data file that cannot be made after the first ones were built: those are

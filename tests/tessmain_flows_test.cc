@@ -220,6 +220,57 @@ TEST_F(TessmainFlowsTest, SearchingAndStepping) {
   EXPECT_TRUE(Shows(none, "Family last name(10) + first name(3) (END=Quit)->"));
 }
 
+// Accented names typed in UTF-8, as a terminal sends them, with a settings file in
+// UTF-8: stored in code page 437, found again by the name as typed, shown on the
+// cards, and written in UTF-8 in the directory; the settings file stays UTF-8.
+TEST_F(TessmainFlowsTest, AccentedNamesAreTypedFoundShownAndReported) {
+  std::string settings = ReadRaw("CHIDENT.DAT");
+  settings.replace(settings.find("Grace Fellowship Church"), 23, "\xc3\x89glise Saint-Andr\xc3\xa9");
+  WriteRaw("CHIDENT.DAT", settings);
+  Run("'1' Enter Enter Enter Enter 'Mr.' Enter 'Hans' Enter 'Müller' Enter 'Lindenstraße 5' PgDn "
+      "Enter 'Hans' PgDn PgDn "
+      "'9' Enter Enter 'Renée' Enter Enter Enter Enter Enter Enter Enter Enter 'f' Enter 'y' PgDn PgDn "
+      "'9' Enter Enter 'Carlos' Enter Ctrl-Y 'Peña' Enter Enter Enter Enter Enter Enter 'm' Enter 'n' PgDn PgDn "
+      "'0' Enter '0' Enter");
+  const auto families = StoredFamilies(Folder());
+  ASSERT_EQ(families.size(), 4u);
+  EXPECT_EQ(families.back().record.LastName.View(), "M\x81ller");
+  EXPECT_EQ(families.back().record.Address.View(), "Lindenstra\xe1" "e 5");
+  const std::vector<MemberRecord> members = MembersOf(4);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1].FirstName.View(), "Ren\x82" "e");
+  EXPECT_EQ(members[1].LastName.View(), "M\x81ller");
+  EXPECT_EQ(members[2].LastName.View(), "Pe\xa4" "a");
+  // Only a to z are raised in the key, as other programs raise them.
+  const std::vector<std::string> names = IndexKeys(Path("MAILNAM.IDX"), 17, false);
+  EXPECT_EQ(names.back().substr(0, 13), "M\x81LLER    HAN");
+  EXPECT_EQ(SettingsLine(1), "4");
+  EXPECT_EQ(SettingsLine(8), "\xc3\x89glise Saint-Andr\xc3\xa9") << "written back in UTF-8";
+
+  for (const char* typed : {"müller", "Müller"}) {
+    const ProgramRun found = Run(std::string("'3' Enter '0' Enter '") + typed + "' Enter");
+    EXPECT_TRUE(Shows(found, "1 FAMILY-> Hans Müller")) << typed << "\n" << found.output;
+    EXPECT_TRUE(Shows(found, "3 Renée Müller")) << typed;
+    EXPECT_TRUE(Shows(found, "4 Carlos Peña")) << typed;
+  }
+  // Ü is not ü raised: nothing stands at or after it, and the prompt comes again.
+  const ProgramRun capital = Run("'3' Enter '0' Enter 'MÜLLER' Enter");
+  EXPECT_FALSE(Shows(capital, "Hans Müller")) << capital.output;
+  EXPECT_TRUE(Shows(capital, "Family last name(10) + first name(3) (END=Quit)->"));
+
+  // The directory raises the last name the same way (member 1 has no title of his
+  // own); its dots fill 62 characters, not bytes.
+  ProgramTest::Run(TESSREP_PATH, "'3' Enter '0' Enter");
+  const std::string directory = ReadRaw("DIRECTY.REP");
+  EXPECT_NE(directory.find(std::string(27, ' ') + "\xc3\x89glise Saint-Andr\xc3\xa9\r\n"), std::string::npos)
+      << directory;
+  EXPECT_NE(directory.find("     M\xc3\xbcLLER,  Hans & Ren\xc3\xa9" "e (Carlos)\r\n"), std::string::npos)
+      << directory;
+  EXPECT_NE(directory.find("         Lindenstra\xc3\x9f" "e 5, Millbrook, OH 45123" + std::string(18, '.') +
+                           "(555) 214-0000\r\n"),
+            std::string::npos);
+}
+
 TEST_F(TessmainFlowsTest, DisplayOnlyChangesNoFile) {
   const auto before = FolderContents();
   Run("'3' Enter '1' Enter Space '2' Enter Space Space '5' Enter '0' Enter 'n' Enter '3' Enter "
