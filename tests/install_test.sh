@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Checks what installing the suite puts in place, in one of two parts:
+# Checks what installing the suite puts in place, in one of three parts:
 #   tree  `cmake --install` into a scratch prefix: exactly the six programs in bin/,
 #         their man pages in share/man/man1, README.md and docs/*.md in
 #         share/doc/tess, copied as they are; the installed tessload and tesscheck
 #         make and check a new church.
 #   man   the man pages in man/: one for each program, with the sections a reader
 #         looks for, and no warning from groff (nor from mandoc, where installed).
+#   deb   `cpack -G DEB`: the package's name, version and dependencies, its file list
+#         the same files under usr/, and its programs, unpacked, at work.
 # A part whose tools are missing is skipped (exit 77) with the reason.
 #
-# Usage: install_test.sh tree|man SOURCE_DIR BUILD_DIR
-# (CMAKE in the environment names the cmake of the build.)
+# Usage: install_test.sh tree|man|deb SOURCE_DIR BUILD_DIR VERSION
+# (CMAKE and CPACK in the environment name the commands of the build.)
 set -euo pipefail
 
 part=$1
 source_dir=$(realpath "$2")
 build_dir=$(realpath "$3")
+version=$4
 programs=(TESSMAIN TESSUTIL TESSREP TESSHIST tessload tesscheck)
 
 work=$(mktemp -d)
@@ -106,8 +109,37 @@ check_man_pages() {
   echo "${#programs[@]} man pages, each with its sections and without warnings"
 }
 
+check_deb() {
+  [[ -n ${CPACK:-} && -x $CPACK ]] || skip "cpack is not at hand (CPACK='${CPACK:-}')"
+  command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed: no Debian package can be made here"
+  local log=$work/cpack.log deb field depends package
+  (cd "$build_dir" && "$CPACK" -G DEB -B "$work/out") >"$log" 2>&1 || fail "cpack -G DEB failed: $(cat "$log")"
+  deb=("$work"/out/tess_*.deb)
+  [[ ${#deb[@]} -eq 1 && -f ${deb[0]} ]] || fail "cpack made no single tess_*.deb: $(ls "$work/out")"
+  package=$(basename "${deb[0]}")
+  [[ $package == "tess_${version}_$(dpkg-deb -f "${deb[0]}" Architecture).deb" ]] ||
+    fail "the package is named $package"
+  [[ $(dpkg-deb -f "${deb[0]}" Package) == tess ]] || fail "the package is not called tess"
+  [[ $(dpkg-deb -f "${deb[0]}" Version) == "$version" ]] || fail "the package's version is not $version"
+  for field in Maintainer Description; do
+    [[ -n $(dpkg-deb -f "${deb[0]}" $field) ]] || fail "the package has no $field"
+  done
+  depends=$(dpkg-deb -f "${deb[0]}" Depends)
+  for package in libc6 libstdc++6 libncursesw6; do
+    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -Fqx "$package" ||
+      fail "the package does not depend on $package: $depends"
+  done
+  # Regular files only: `-rwxr-xr-x root/root 12345 2025-01-01 00:00 ./usr/bin/TESSMAIN`.
+  same_list "the package's files" "$(expected_files)" \
+    "$(dpkg-deb -c "${deb[0]}" | awk '/^-/ { print $NF }' | sed 's|^\./usr/||')"
+  dpkg-deb -x "${deb[0]}" "$work/root"
+  programs_work "$work/root/usr/bin"
+  echo "$(basename "${deb[0]}"): the same files under usr/, depends on $depends"
+}
+
 case $part in
   tree) check_tree ;;
   man) check_man_pages ;;
-  *) fail "unknown part '$part' (tree or man)" ;;
+  deb) check_deb ;;
+  *) fail "unknown part '$part' (tree, man or deb)" ;;
 esac
