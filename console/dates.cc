@@ -54,7 +54,8 @@ void TakeBackDigit(std::string& text) {
   MoveCursorLeft(afterSlash ? 2 : 1);
   platform::PutChar('.');
   MoveCursorLeft(1);
-  text.resize(text.size() - (afterSlash ? 2 : 1));
+  text.pop_back();
+  if (afterSlash) text.pop_back();
 }
 
 void TypeDigit(std::string& text, char digit) {

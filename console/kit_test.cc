@@ -318,7 +318,7 @@ TEST_F(KitTest, CloseAllWindowsEmptiesTheStack) {
 TEST_F(KitTest, TheEleventhWindowIsRefusedAndTheTenStayIntact) {
   bool failed = true;
   for (int k = 1; k <= MaxWindows; ++k) {
-    OpenWindow("W" + std::to_string(k), k, k, 80 - k, 25 - k, 7, 0, failed);
+    OpenWindow(std::string("W").append(std::to_string(k)), k, k, 80 - k, 25 - k, 7, 0, failed);
     ASSERT_FALSE(failed) << k;
   }
   WriteAt("top", 1, 1);

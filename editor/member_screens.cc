@@ -92,12 +92,12 @@ void EnvelopeEntry(MemberRecord& m) {
 
 std::string ProposedRelationship(const MemberRecord& m) {
   const std::string_view sex = m.Sex.View(), adult = m.Adult.View();
-  std::string proposal;
+  std::string_view proposal;
   if (m.MemberSeq == 1) proposal = "H";
   if (m.MemberSeq == 2 && sex == "F" && adult == "Y") proposal = "W";
   if (m.MemberSeq > 2 && sex == "F") proposal = "D";
   if (m.MemberSeq > 2 && sex == "M") proposal = "S";
-  return proposal;
+  return std::string(proposal);
 }
 
 // A head is number 1 and a wife number 2; anyone else standing on those numbers

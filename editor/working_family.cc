@@ -186,8 +186,8 @@ std::string CardTitle(int k, CardTitles titles) {
   const MemberRecord& m = Work().Members[k].Record;
   std::string title = NumberText(k + 1, 2) + " " + m.FirstName.Str();
   if (titles == CardTitles::FirstNames) return title;
-  title += " " + m.LastName.Str();
-  if (m.EnvelopeNumber > 0) title += "<" + std::to_string(m.EnvelopeNumber) + ">";
+  title.append(" ").append(m.LastName.View());
+  if (m.EnvelopeNumber > 0) title.append("<").append(std::to_string(m.EnvelopeNumber)).append(">");
   return title;
 }
 
@@ -287,7 +287,7 @@ void ClearFamily() {
 void DrawCard(int X, int Y, int Width, std::string_view Title) {
   Title = Title.substr(0, static_cast<std::size_t>(Width - 4));
   std::string top(1, static_cast<char>(kTopLeft));
-  top += " " + std::string(Title) + " ";
+  top.append(" ").append(Title).append(" ");
   top += std::string(static_cast<std::size_t>(Width - 1) - top.size(), static_cast<char>(kHorizontal));
   top += static_cast<char>(kTopRight);
   WritePlainAt(top, X, Y);

@@ -103,12 +103,12 @@ TEST_F(ErrorsTest, TheOperationNamesAndDepthLine) {
          std::string key;
          int ref = 0;
          while (idx.File.Slots <= PageBufferCount) {
-           key = "K" + std::to_string(100000 + ref);
+           key = std::string("K").append(std::to_string(100000 + ref));
            AddKey(idx, ++ref, key);
          }
          platform::FailNthWriteForTests(1);
          for (;;) {
-           key = "K" + std::to_string(100000 + ref);
+           key = std::string("K").append(std::to_string(100000 + ref));
            AddKey(idx, ++ref, key);
          }
        }, "PutRec", ""},

@@ -103,7 +103,7 @@ class Church {
   // published number, to fill a page.
   void AddAbbotts(int count) {
     for (int i = 1; i <= count; ++i) {
-      const std::string first = "A" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      const std::string first = std::string(i < 10 ? "A0" : "A").append(std::to_string(i));
       Family(static_cast<int16_t>(100 + i), "Abbott", first, "Mr.", "", "", "N");
       Member(1, "Abbott", first, "H", "Y", "Mr.");
     }

@@ -281,7 +281,7 @@ TEST_F(TessutilChecksTest, EnvelopeIndex) {
 // Folders of 64 characters and function-key texts of 255, wider than their fields.
 const std::string kLongReportPath = "reports/" + std::string(52, 'r') + "/end";
 std::string LongKeyText(int n) {
-  const std::string start = "F" + std::to_string(n) + " ";
+  const std::string start = std::string("F").append(std::to_string(n)).append(" ");
   return start + std::string(250 - start.size(), static_cast<char>('a' + n)) + "  end";
 }
 
@@ -351,8 +351,9 @@ TEST_F(SettingsFormTest, TheFormShowsEveryValueAtItsPlace) {
     EXPECT_EQ(rows[static_cast<std::size_t>(row)].substr(0, expected[row - 1].size()), expected[row - 1])
         << row;
   for (int n = 1; n <= 10; ++n) {
-    const std::string label = n < 10 ? "F" + std::to_string(n) + " Key Information:"
-                                     : std::string("F10 Key Informatio:");
+    const std::string label = n < 10
+                                  ? std::string("F").append(std::to_string(n)).append(" Key Information:")
+                                  : std::string("F10 Key Informatio:");
     EXPECT_EQ(rows[static_cast<std::size_t>(12 + n)], side + label + LongKeyText(n).substr(0, 50) +
                                                           std::string(9, ' ') + side)
         << n;

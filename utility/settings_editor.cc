@@ -60,7 +60,8 @@ std::vector<SettingField> Fields() {
   };
   for (int n = 1; n <= 9; ++n)
     fields.push_back(
-        Text("F" + std::to_string(n) + " Key Information:", 12 + n, 50, Kit().FKeyText[n]));
+        Text(std::string("F").append(std::to_string(n)).append(" Key Information:"), 12 + n, 50,
+             Kit().FKeyText[n]));
   fields.push_back(Text("F10 Key Informatio:", 22, 50, Kit().FKeyText[10]));
   return fields;
 }
