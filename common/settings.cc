@@ -41,6 +41,26 @@ int16_t Advance(int16_t& counter, NumberKind kind) {
   return counter;
 }
 
+// The lines of a settings file; 0 or the error code.
+int ReadSettingsLines(std::string_view path, std::string (&lines)[kLines]) {
+  platform::TextReader in;
+  if (const int code = in.Open(path); code != 0) return code;
+  // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
+  for (std::string& line : lines) line = RemoveChar(in.ReadLine(), '\x1a');
+  in.Close();
+  return 0;
+}
+
+// The counters of the first three lines; the message naming the first line that
+// is not a number, or nothing.
+std::string ParseCounters(std::string_view name, const std::string (&lines)[kLines], int16_t* const (&numbers)[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (!ParseSettingNumber(lines[i], *numbers[i]))
+      return std::string(name) + ", line " + std::to_string(i + 1) + ": \"" + lines[i].substr(0, 20) +
+             "\" is not a number (error 106).";
+  return {};
+}
+
 }  // namespace
 
 ChurchSettings& Settings() {
@@ -49,22 +69,15 @@ ChurchSettings& Settings() {
 }
 
 void ReadSettings() {
-  platform::TextReader in;
-  if (const int code = in.Open(SettingsFileName); code != 0)
-    StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
   std::string lines[kLines];
-  // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
-  for (std::string& line : lines) line = RemoveChar(in.ReadLine(), '\x1a');
-  in.Close();
+  if (const int code = ReadSettingsLines(SettingsFileName, lines); code != 0)
+    StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
 
   ChurchSettings& s = Settings();
-  int16_t* numbers[] = {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber};
-  for (int i = 0; i < 3; ++i) {
-    if (!ParseSettingNumber(lines[i], *numbers[i])) {
-      StopWithMessage(std::string(SettingsFileName) + ", line " + std::to_string(i + 1) +
-                      ": \"" + lines[i].substr(0, 20) + "\" is not a number (error 106).");
-    }
-  }
+  if (const std::string bad =
+          ParseCounters(SettingsFileName, lines, {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber});
+      !bad.empty())
+    StopWithMessage(bad);
   s.AssignEnvelopes = lines[3].substr(0, 6) == "true";
   const std::pair<std::string*, std::size_t> texts[] = {
       {&s.AssignHow, 3},       {&s.ReportPath, 64},     {&s.DatabasePath, 64},
@@ -76,6 +89,14 @@ void ReadSettings() {
   s.RunDatabasePath = s.DatabasePath;
   s.RunReportPath = s.ReportPath;
   s.SettingsChanged = false;
+}
+
+std::string ReadSettingsCounters(std::string_view path, std::string_view shownName, int16_t& mail,
+                                 int16_t& person, int16_t& envelope) {
+  std::string lines[kLines];
+  if (const int code = ReadSettingsLines(path, lines); code != 0)
+    return FileErrorMessage("read", shownName, code);
+  return ParseCounters(shownName, lines, {&mail, &person, &envelope});
 }
 
 int WriteSettings() {
