@@ -42,14 +42,7 @@ std::string ProblemCount(int problems) {
 
 void RunTesscheck(CheckMode mode) {
   platform::SetExitCode(1);  // whatever stops the run early leaves it unchecked
-  ReadSettings();
-  LockDatabase();
-  // Said in order with the report, not again on the last screen.
-  if (!Db().RecoveryNotice.empty()) {
-    platform::ClearWindow();
-    Say(Db().RecoveryNotice);
-  }
-  const std::string prefix = FolderPrefix("DatabasePath", Settings().DatabasePath);
+  const std::string prefix = LockDatabaseForLines();
   Say("Checking the database in " + ShownFolder(prefix));
   integrity::Report report = integrity::CheckDatabase(prefix, SettingsCounters());
   Tell(report);

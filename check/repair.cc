@@ -4,17 +4,16 @@
 // dated folder: a kill at any moment leaves each file old or new, never half
 // written, and the repair can simply be run again.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <vector>
 
 #include "check/check.h"
+#include "common/copies.h"
 #include "common/frame.h"
 #include "common/settings.h"
 #include "platform/files.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -73,43 +72,12 @@ std::vector<std::string> FilesToCopy(const Plan& plan, const integrity::Report& 
   return names;
 }
 
-std::string TwoDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
-// DAMAGED-YYYYMMDD-HHMMSS beside the database files, with -2, -3, ... when a
-// repair within the same second made one already.
-std::string MakeCopyFolder(const std::string& prefix) {
-  const platform::CivilDate date = platform::TodayDate();
-  const platform::ClockTime time = platform::TimeOfDay();
-  const std::string stamp = "DAMAGED-" + std::to_string(date.year) + TwoDigits(date.month) + TwoDigits(date.day) +
-                            "-" + TwoDigits(time.hour) + TwoDigits(time.minute) + TwoDigits(time.second);
-  for (int n = 1;; ++n) {
-    const std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
-    const int code = platform::MakeFolder(prefix + name);
-    if (code == platform::ioerr::kNone) return name;
-    if (code != platform::ioerr::kAccessDenied || n == 100)
-      StopWithMessage(FileErrorMessage("make the folder", prefix + name, code) + " Nothing was changed.");
-  }
-}
-
 // The copies are durable before any file changes.
 void CopyAside(const std::string& prefix, const std::vector<std::string>& names, bool settings, const Say& say) {
-  const std::string folder = MakeCopyFolder(prefix);
-  const auto copy = [&](const std::string& from, const std::string& name) {
-    const std::string to = prefix + folder + "/" + name;
-    if (const int code = platform::FileCopy(from, to); code != platform::ioerr::kNone)
-      StopWithMessage(FileErrorMessage("copy", from, code) + " Nothing was changed.");
-    say("Copied " + name + " to " + folder + "/" + name);
-  };
-  for (const std::string& name : names) copy(prefix + name, name);
-  if (settings) copy(SettingsFileName, SettingsFileName);
-  // The folder of the copies, then the database folder that holds it.
-  for (const std::string& synced : {prefix + folder + "/", prefix + folder})
-    if (const int code = platform::SyncFolderOf(synced); code != platform::ioerr::kNone)
-      StopWithMessage(FileErrorMessage("make durable", synced, code) + " Nothing was changed.");
+  std::vector<FileToCopy> files;
+  for (const std::string& name : names) files.push_back({prefix + name, name});
+  if (settings) files.push_back({SettingsFileName, SettingsFileName});
+  CopyAside(prefix, "DAMAGED-", files, say);
 }
 
 bool IsLive(const char* slot) { return std::memcmp(slot, "\0\0\0\0", 4) == 0; }

@@ -6,6 +6,7 @@
 
 #include "common/frame.h"
 #include "common/settings.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 
 namespace {
@@ -116,25 +117,27 @@ std::string ShownFolder(const std::string& prefix) {
   return shown;
 }
 
-void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
+Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
   const int code = platform::LockFolder(FolderOfPrefix(prefix), lock);
   if (code == platform::ioerr::kAccessDenied)
     StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
                     ShownFolder(prefix));
   // A folder that cannot be opened is told by the file that then cannot be found.
   std::string& notice = Db().RecoveryNotice;
-  switch (RecoverJournal(prefix)) {
+  const Recovery recovery = RecoverJournal(prefix);
+  switch (recovery) {
     case Recovery::Nothing:
       notice.clear();
-      return;
+      return recovery;
     case Recovery::Undone:
       notice = "The last change was not finished; it was undone.";
       break;
     case Recovery::Finished:
-      notice = "The last import was not finished; it was completed.";
+      notice = "The last import or restore was not finished; it was completed.";
       break;
   }
   platform::PutLine(notice);
+  return recovery;
 }
 
 std::string CannotOpenMessage(const std::string& name, int code, std::string_view whenMissing) {
@@ -171,7 +174,22 @@ void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
                     "    Index file flag is " + (indexFilesOpen ? "TRUE" : "FALSE"));
 }
 
-void LockDatabase() { LockAndRecoverFolder(Db().Lock, FolderPrefix("DatabasePath", Settings().RunDatabasePath)); }
+void LockDatabase() {
+  // A restore that was finished may have put a new CHIDENT.DAT in place: the
+  // settings are read again from it.
+  if (LockAndRecoverFolder(Db().Lock, FolderPrefix("DatabasePath", Settings().RunDatabasePath)) == Recovery::Finished)
+    ReadSettings();
+}
+
+std::string LockDatabaseForLines() {
+  ReadSettings();
+  LockDatabase();
+  if (!Db().RecoveryNotice.empty()) {
+    platform::ClearWindow();
+    platform::PrintLine(Db().RecoveryNotice);
+  }
+  return FolderPrefix("DatabasePath", Settings().RunDatabasePath);
+}
 
 void BeginChange() { BeginUnit(); }
 

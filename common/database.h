@@ -45,9 +45,16 @@ std::string ShownFolder(const std::string& prefix);
 // run ends with a message saying which folder is in use. Then a change that a
 // killed run left unfinished there is undone (or, for a replacement of the whole
 // database, completed) before any file is read, and a line says so.
-void LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix);
-// The same for the folder DatabasePath names, held in Db() until the database is closed.
+Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix);
+// The same for the folder DatabasePath names, held in Db() until the database is
+// closed; after a replacement was completed (a restore puts CHIDENT.DAT in place
+// with the database files) the settings are read again.
 void LockDatabase();
+
+// The start of a program that prints lines (tesscheck, tessbackup): the settings
+// read, the database folder locked and recovered, what recovery did said as a
+// line of output (not again on the last screen); the prefix of the database files.
+std::string LockDatabaseForLines();
 
 // A change to the database files that lands whole or not at all (one saved family,
 // one move, one copy to the history). Changes nest; the outermost commits. The

@@ -91,13 +91,6 @@ std::string ExtraName(const MemberExtraRecord& x) {
   return "line " + std::to_string(x.ExtraSlot) + " (\"" + Readable(x.Text.View()) + "\")";
 }
 
-bool IsPresent(const std::string& path) {
-  platform::File file;
-  if (platform::FileOpenForReading(path, file) != platform::ioerr::kNone) return false;
-  platform::FileClose(file);
-  return true;
-}
-
 // The index opened and walked, its entries read when the walk found nothing wrong.
 struct IndexWalk {
   FileCheck check;
@@ -107,7 +100,7 @@ struct IndexWalk {
 IndexWalk WalkIndex(const std::string& path, const IndexKind& kind) {
   IndexWalk walk;
   FileCheck& check = walk.check;
-  check.Present = IsPresent(path);
+  check.Present = platform::FileExists(path);
   if (!check.Present) return walk;
   if (std::string damage = ExamineIndexFile(path, kind.KeyLength); !damage.empty()) {
     check.Counts = "damaged";
@@ -161,16 +154,22 @@ const IndexKind& EnvelopeIndex() {
 std::string Line(const Finding& finding) { return finding.File + ": " + finding.Text; }
 
 SlotScan ScanSlots(const std::string& path, int recordLength) {
-  SlotScan scan;
   std::string bytes;
   const int code = platform::FileReadAll(path, bytes);
+  SlotScan scan = ScanSlotBytes(bytes, recordLength);
   scan.Present = code != platform::ioerr::kFileNotFound && code != platform::ioerr::kPathNotFound;
+  return scan;
+}
+
+SlotScan ScanSlotBytes(std::string_view bytes, int recordLength) {
+  SlotScan scan;
+  scan.Present = true;
   scan.Length = static_cast<int64_t>(bytes.size());
   const auto length = static_cast<std::size_t>(recordLength);
   scan.Slots = static_cast<int32_t>(bytes.size() / length);
   for (int32_t slot = 1; slot < scan.Slots; ++slot) {
-    std::string record = bytes.substr(static_cast<std::size_t>(slot) * length, length);
-    if (record.compare(0, 4, std::string(4, '\0')) == 0) scan.Live.emplace(slot, std::move(record));
+    const std::string_view record = bytes.substr(static_cast<std::size_t>(slot) * length, length);
+    if (record.substr(0, 4) == std::string_view("\0\0\0\0", 4)) scan.Live.emplace(slot, record);
   }
   return scan;
 }

@@ -64,6 +64,8 @@ struct SlotScan {
   std::map<int32_t, std::string> Live;
 };
 SlotScan ScanSlots(const std::string& path, int recordLength);
+// The same for a file's bytes held in memory.
+SlotScan ScanSlotBytes(std::string_view bytes, int recordLength);
 
 // One file as its own walk finds it: its counts ("9 slots: 7 records, 2 free",
 // "7 keys in 1 page") and what is wrong with it.

@@ -41,6 +41,39 @@ int16_t Advance(int16_t& counter, NumberKind kind) {
   return counter;
 }
 
+// A settings file as read: its lines, the encoding they were in, and the message
+// for a character code page 437 does not have in one of them (empty if none).
+struct SettingsText {
+  std::string lines[kLines];
+  platform::TextEncoding encoding = platform::TextEncoding::kCp437;
+  std::string unconvertible;
+};
+
+// Reads the settings file at `path`, named `shownName` in messages; 0 or the error code.
+int ReadSettingsText(std::string_view path, std::string_view shownName, SettingsText& text) {
+  platform::TextReader in;
+  if (const int code = in.Open(path); code != 0) return code;
+  if (const platform::TextPosition at = in.FirstUnconvertible(); at.line >= 1 && at.line <= kLines) {
+    text.unconvertible = std::string(shownName) + ", line " + std::to_string(at.line) + ", column " +
+                         std::to_string(at.column) + ": a character code page 437 does not have.";
+  }
+  // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
+  for (std::string& line : text.lines) line = RemoveChar(in.ReadLine(), '\x1a');
+  text.encoding = in.Encoding();
+  in.Close();
+  return 0;
+}
+
+// The counters of the first three lines; the message naming the first line that
+// is not a number, or nothing.
+std::string ParseCounters(std::string_view name, const std::string (&lines)[kLines], int16_t* const (&numbers)[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (!ParseSettingNumber(lines[i], *numbers[i]))
+      return std::string(name) + ", line " + std::to_string(i + 1) + ": \"" + lines[i].substr(0, 20) +
+             "\" is not a number (error 106).";
+  return {};
+}
+
 }  // namespace
 
 ChurchSettings& Settings() {
@@ -49,27 +82,17 @@ ChurchSettings& Settings() {
 }
 
 void ReadSettings() {
-  platform::TextReader in;
-  if (const int code = in.Open(SettingsFileName); code != 0)
+  SettingsText text;
+  if (const int code = ReadSettingsText(SettingsFileName, SettingsFileName, text); code != 0)
     StopWithMessage(FileErrorMessage("read", SettingsFileName, code));
-  if (const platform::TextPosition at = in.FirstUnconvertible(); at.line >= 1 && at.line <= kLines) {
-    StopWithMessage(std::string(SettingsFileName) + ", line " + std::to_string(at.line) + ", column " +
-                    std::to_string(at.column) + ": a character code page 437 does not have.");
-  }
-  std::string lines[kLines];
-  // A Ctrl-Z left inside a line (the end-of-file mark of a PC editor) is no text.
-  for (std::string& line : lines) line = RemoveChar(in.ReadLine(), '\x1a');
+  if (!text.unconvertible.empty()) StopWithMessage(text.unconvertible);
+  const std::string (&lines)[kLines] = text.lines;
   ChurchSettings& s = Settings();
-  s.FileEncoding = in.Encoding();
-  in.Close();
-
-  int16_t* numbers[] = {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber};
-  for (int i = 0; i < 3; ++i) {
-    if (!ParseSettingNumber(lines[i], *numbers[i])) {
-      StopWithMessage(std::string(SettingsFileName) + ", line " + std::to_string(i + 1) +
-                      ": \"" + lines[i].substr(0, 20) + "\" is not a number (error 106).");
-    }
-  }
+  if (const std::string bad =
+          ParseCounters(SettingsFileName, lines, {&s.LastMailNumber, &s.LastPersonNumber, &s.LastEnvelopeNumber});
+      !bad.empty())
+    StopWithMessage(bad);
+  s.FileEncoding = text.encoding;
   s.AssignEnvelopes = lines[3].substr(0, 6) == "true";
   const std::pair<std::string*, std::size_t> texts[] = {
       {&s.AssignHow, 3},       {&s.ReportPath, 64},     {&s.DatabasePath, 64},
@@ -81,6 +104,15 @@ void ReadSettings() {
   s.RunDatabasePath = s.DatabasePath;
   s.RunReportPath = s.ReportPath;
   s.SettingsChanged = false;
+}
+
+std::string ReadSettingsCounters(std::string_view path, std::string_view shownName, int16_t& mail,
+                                 int16_t& person, int16_t& envelope) {
+  SettingsText text;
+  if (const int code = ReadSettingsText(path, shownName, text); code != 0)
+    return FileErrorMessage("read", shownName, code);
+  if (!text.unconvertible.empty()) return text.unconvertible;
+  return ParseCounters(shownName, text.lines, {&mail, &person, &envelope});
 }
 
 // The text is made whole first: the encoding it is written in depends on all of it.

@@ -46,6 +46,13 @@ ChurchSettings& Settings();
 // a message naming the file and the line.
 void ReadSettings();
 
+// The three counters of the settings file at `path` (another database's, such as
+// a copy's), read as ReadSettings reads them; the message naming `shownName` and
+// what is wrong when the file cannot be read or a counter is not a number, empty
+// when all three were read.
+std::string ReadSettingsCounters(std::string_view path, std::string_view shownName, int16_t& mail,
+                                 int16_t& person, int16_t& envelope);
+
 // Writes CHIDENT.DAT anew through a temporary file, so a failed write leaves the
 // old file whole. Returns 0 or the error code. The text is in the encoding the
 // file was read in (code page 437 before any was read); only code page 437 text

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,6 +270,10 @@ void CloseIndexAs(KeyIndex& idx, std::string_view finalName);
 // docs/file-formats.md.
 
 inline constexpr const char* JournalFileName = "TESS.JNL";
+
+// The CRC-32 (the polynomial of zip and PNG) that proves a journal whole; the
+// backup archives' lists of files carry it too.
+uint32_t Crc32(std::span<const uint8_t> bytes);
 
 // Renames (each over its target) and deletions of whole files in the journal's
 // folder, by bare name, that are finished at the next start once begun.

@@ -17,7 +17,6 @@ constexpr int kHeadSize = 16;  // magic, body length (4), checksum (4)
 
 enum EntryType : uint8_t { kRestore = 'F', kRename = 'R', kDelete = 'D' };
 
-// CRC-32 (the polynomial of zip and PNG).
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
   std::array<uint32_t, 256> table{};
   for (uint32_t n = 0; n < 256; ++n) {
@@ -26,13 +25,6 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
     table[n] = c;
   }
   return table;
-}
-
-uint32_t Crc32(std::span<const uint8_t> bytes) {
-  static constexpr std::array<uint32_t, 256> kTable = MakeCrcTable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
 }
 
 class Writer {
@@ -231,6 +223,13 @@ int PlayJournal(const Journal& journal, std::string& failedName) {
 }  // namespace engine_internal
 
 using engine_internal::Journal;
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  static constexpr std::array<uint32_t, 256> kTable = engine_internal::MakeCrcTable();
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
 
 Recovery RecoverJournal(std::string_view folderPrefix) {
   engine_internal::Op op("RecoverJournal");

@@ -210,18 +210,11 @@ std::string NewDataName(const ExchangeFileInfo& info) {
   return std::string(info.DataName) + ".NEW";
 }
 
-bool Exists(const std::string& name) {
-  platform::File file;
-  if (platform::FileOpenForReading(name, file) != platform::ioerr::kNone) return false;
-  platform::FileClose(file);
-  return true;
-}
-
 bool TextFilesPresent() {
   bool all = true;
   for (ExchangeFile which : kAllFiles) {
     const char* name = InfoOf(which).TextName;
-    if (!Exists(name)) {
+    if (!platform::FileExists(name)) {
       platform::PutLine(std::string("File ") + name + " is missing.");
       all = false;
     }
@@ -248,13 +241,13 @@ void PutNewDatabaseInPlace() {
     change.Renames.emplace_back(NewDataName(InfoOf(which)), InfoOf(which).DataName);
   std::vector<bool> indexFound;
   for (const char* name : kIndexFiles) {
-    indexFound.push_back(Exists(name));
+    indexFound.push_back(platform::FileExists(name));
     change.Deletions.emplace_back(name);
   }
   std::string failed;
   const int code = ChangeFolder(change, failed);
   // Once the change is journaled the new files are the next start's to put in place.
-  if (code == platform::ioerr::kNone || Exists(JournalFileName)) State().Unfinished.clear();
+  if (code == platform::ioerr::kNone || platform::FileExists(JournalFileName)) State().Unfinished.clear();
   if (code != platform::ioerr::kNone) StopWithMessage(FileErrorMessage("replace", failed, code));
   for (std::size_t i = 0; i < indexFound.size(); ++i)
     platform::PutLine((indexFound[i] ? "Deleted index file " : "Unable to delete ") + std::string(kIndexFiles[i]));
@@ -384,7 +377,7 @@ void MakeNewChurch() {
   LockAndRecoverFolder(State().Lock, "");
   std::vector<std::string> present;
   for (const char* name : {SettingsFileName, MailFileName, MemberFileName, ExtraFileName})
-    if (Exists(name)) present.emplace_back(name);
+    if (platform::FileExists(name)) present.emplace_back(name);
   if (!present.empty()) {
     std::string names;
     for (const std::string& name : present) names += " " + name;

@@ -377,6 +377,13 @@ int FileReplace(std::string_view from, std::string_view to) {
   return code;
 }
 
+bool FileExists(std::string_view name) {
+  File file;
+  if (FileOpenForReading(name, file) != ioerr::kNone) return false;
+  FileClose(file);
+  return true;
+}
+
 int FileReadAll(std::string_view name, std::string& bytes) {
   bytes.clear();
   File file;
@@ -393,17 +400,21 @@ int FileReadAll(std::string_view name, std::string& bytes) {
   return code;
 }
 
-int FileCopy(std::string_view from, std::string_view to) {
-  std::string bytes;
-  if (const int code = FileReadAll(from, bytes); code != ioerr::kNone) return code;
+int FileWriteAll(std::string_view name, std::string_view bytes, bool durable) {
   File file;
-  if (const int code = FileCreate(to, file); code != ioerr::kNone) return code;
+  if (const int code = FileCreate(name, file); code != ioerr::kNone) return code;
   std::size_t written = 0;
   int code = FileWriteAt(file, 0, bytes.data(), bytes.size(), written);
   if (code == ioerr::kNone && written != bytes.size()) code = ioerr::kWriteFault;
-  if (code == ioerr::kNone) code = FileCommit(file);
+  if (code == ioerr::kNone && durable) code = FileCommit(file);
   const int closed = FileClose(file);
   return code != ioerr::kNone ? code : closed;
+}
+
+int FileCopy(std::string_view from, std::string_view to) {
+  std::string bytes;
+  if (const int code = FileReadAll(from, bytes); code != ioerr::kNone) return code;
+  return FileWriteAll(to, bytes, /*durable=*/true);
 }
 
 int MakeFolder(std::string_view name) {

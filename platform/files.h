@@ -68,6 +68,13 @@ int FileReplace(std::string_view from, std::string_view to);
 // The whole file's bytes (other letter case accepted as for FileOpen).
 int FileReadAll(std::string_view name, std::string& bytes);
 
+// Whether the file is there to be read (other letter case accepted as for FileOpen).
+bool FileExists(std::string_view name);
+
+// Makes the file anew holding `bytes`; with `durable`, its bytes are made durable
+// too (the folder it is in by SyncFolderOf).
+int FileWriteAll(std::string_view name, std::string_view bytes, bool durable);
+
 // Copies the file to `to` (made anew) and makes the copy durable; the folder it is
 // in is made durable by SyncFolderOf.
 int FileCopy(std::string_view from, std::string_view to);

@@ -1,5 +1,5 @@
 // Crash tests: a session of changes (a few saves in TESSMAIN, TESSUTIL's moves and
-// walks, the index rebuild at start, a whole tessload) is run under strace with
+// walks, the index rebuild at start, a whole tessload, a tessbackup --restore) is run under strace with
 // the process killed at the Nth call of one system call that changes files. Then
 // the next start must open the database, every file must pass the engine's
 // integrity walk, every index must agree with its data file, the records must be
@@ -156,9 +156,14 @@ std::vector<std::string> NumbersAboveTheCounters(const std::string& folder) {
   return problems;
 }
 
+// The names in a folder; a dated folder of copies (BEFORE-RESTORE-YYYYMMDD-HHMMSS)
+// by its stem, since each run dates its own.
 std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    names.insert(name.starts_with("BEFORE-RESTORE-") ? "BEFORE-RESTORE-" : name);
+  }
   return names;
 }
 
@@ -182,6 +187,14 @@ struct Session {
   std::function<void(const std::string& folder)> prepare;
   // Whether the history is part of the session: TESSHIST must then open it too.
   bool history = false;
+  // What follows the program on its command line.
+  std::vector<std::string> arguments = {};
+
+  std::vector<std::string> Command() const {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
 
   // The keys of a run of the first `saves` steps.
   std::string Input(std::size_t saves) const {
@@ -252,7 +265,7 @@ class CrashTest : public ::testing::Test {
       CopyFolder(start.path(), folder.path());
       Reference reference;
       if (i > 0 || session.steps.empty()) {
-        const ProgramRun run = CountedRun({session.program}, folder.path(), session.Input(i), reference.calls);
+        const ProgramRun run = CountedRun(session.Command(), folder.path(), session.Input(i), reference.calls);
         ASSERT_EQ(run.exitCode, 0) << Screen(run) << run.errors;
       }
       reference.outcome = StartAndRead(folder.path(), session.history);
@@ -302,7 +315,7 @@ class CrashTest : public ::testing::Test {
   std::vector<std::string> KillPointProblems(const Session& session, const std::string& folder,
                                              const std::string& call, int n, int count,
                                              const std::vector<Reference>& references) const {
-    const ProgramRun run = KilledRun({session.program}, folder, session.Input(session.steps.size()), call, n);
+    const ProgramRun run = KilledRun(session.Command(), folder, session.Input(session.steps.size()), call, n);
     std::vector<std::string> problems;
     // The kill must come exactly where the counting run saw the nth call.
     if (n <= count && run.exitCode != -1)
@@ -460,19 +473,41 @@ TEST_F(CrashTest, TheIndexRebuildAtStart) {
   RunSession({"the index rebuild", TESSMAIN_PATH, {}, "'0' Enter", WriteParish});
 }
 
+// The small church, without indexes, in a scratch folder of its own.
+void WithSmallChurch(const std::function<void(const ScratchFolder& other)>& use) {
+  const ScratchFolder other;
+  WriteDatabase(other.path(), SmallChurch());
+  std::ofstream(other.path() + "/CHIDENT.DAT", std::ios::binary) << SettingsText(3, 5, 0);
+  use(other);
+}
+
 // A working database (the parish) and the exchange files of another one (the
 // small church, exported by TESSUTIL): tessload replaces the one by the other.
 TEST_F(CrashTest, TheTextImport) {
   const auto prepare = [](const std::string& folder) {
     WriteParishWithIndexes(folder);
-    const ScratchFolder other;
-    WriteDatabase(other.path(), SmallChurch());
-    std::ofstream(other.path() + "/CHIDENT.DAT", std::ios::binary) << SettingsText(3, 5, 0);
-    ASSERT_EQ(RunProgram(TESSUTIL_PATH, other.path(), Keys("'4' Enter '0' Enter")).exitCode, 0);
-    for (const char* name : {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
-      std::filesystem::copy_file(other / name, folder + "/" + name);
+    WithSmallChurch([&](const ScratchFolder& other) {
+      ASSERT_EQ(RunProgram(TESSUTIL_PATH, other.path(), Keys("'4' Enter '0' Enter")).exitCode, 0);
+      for (const char* name : {"MAIL.TXT", "MEMBERS.TXT", "MEMBEXT.TXT"})
+        std::filesystem::copy_file(other / name, folder + "/" + name);
+    });
   };
   RunSession({"tessload", TESSLOAD_PATH, {""}, "", prepare});
+}
+
+// The parish replaced by the small church from an archive of it that holds no
+// index (so that the parish's indexes are deleted with the renames): a kill
+// anywhere leaves the parish or the small church whole, once the next start has
+// finished what the journal holds.
+TEST_F(CrashTest, TheRestoreOfABackup) {
+  const auto prepare = [](const std::string& folder) {
+    WriteParishWithIndexes(folder);
+    WithSmallChurch([&](const ScratchFolder& other) {
+      const ProgramRun backup = RunCommand({TESSBACKUP_PATH, folder + "/SMALL.tar.gz"}, other.path(), "");
+      ASSERT_EQ(backup.exitCode, 0) << backup.output;
+    });
+  };
+  RunSession({"tessbackup --restore", TESSBACKUP_PATH, {""}, "", prepare, false, {"--restore", "SMALL.tar.gz"}});
 }
 
 // ---- The index check itself ------------------------------------------------------------

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks what installing the suite puts in place, in one of three parts:
-#   tree  `cmake --install` into a scratch prefix: exactly the six programs in bin/,
+#   tree  `cmake --install` into a scratch prefix: exactly the seven programs in bin/,
 #         their man pages in share/man/man1, README.md and docs/*.md in
 #         share/doc/tess, copied as they are; the installed tessload and tesscheck
 #         make and check a new church.
@@ -18,7 +18,7 @@ part=$1
 source_dir=$(realpath "$2")
 build_dir=$(realpath "$3")
 version=$4
-programs=(TESSMAIN TESSUTIL TESSREP TESSHIST tessload tesscheck)
+programs=(TESSMAIN TESSUTIL TESSREP TESSHIST tessload tesscheck tessbackup)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -93,7 +93,7 @@ TEST_F(RecoveryTest, AnUnfinishedReplacementOfTheDatabaseIsCompleted) {
   LeaveJournal(journal);
 
   const ProgramRun run = Run(TESSMAIN_PATH, "'0' Enter");
-  EXPECT_TRUE(Shows(run, "The last import was not finished; it was completed.")) << run.output;
+  EXPECT_TRUE(Shows(run, "The last import or restore was not finished; it was completed.")) << run.output;
   EXPECT_TRUE(Shows(run, "Index file flag is FALSE"));
   const ProgramRun banner = Run(TESSMAIN_PATH, "");
   EXPECT_TRUE(Shows(banner, "Records in the Family Database :      2")) << banner.output;

@@ -1,0 +1,34 @@
+// tessbackup [PATH] | --restore FILE | --list: writes the database named by
+// CHIDENT.DAT in the current folder into one checked archive, restores one, or
+// lists those in the report folder; exit code 0 on success, 1 on failure, 2 for a
+// command line it does not know.
+#include <string>
+#include <string_view>
+
+#include "backup/backup.h"
+#include "common/frame.h"
+#include "platform/backend.h"
+#include "platform/lifecycle.h"
+
+int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  BackupMode mode = BackupMode::Backup;
+  std::string path;
+  if (first == "--restore" && argc == 3) {
+    mode = BackupMode::Restore;
+    path = argv[2];
+  } else if (first == "--list" && argc == 2) {
+    mode = BackupMode::List;
+  } else if (argc == 1 || (argc == 2 && !first.starts_with("-"))) {
+    path = argc == 2 ? argv[1] : "";
+  } else {
+    platform::PrintLine("Usage: tessbackup [PATH]         (write an archive of the database, and check it)");
+    platform::PrintLine("       tessbackup --restore FILE (put the database of an archive in place)");
+    platform::PrintLine("       tessbackup --list         (the archives in the report folder)");
+    return 2;
+  }
+  // No keys are ever read: the lines go to standard output one by one.
+  platform::UseScriptInput("");
+  StartProgram(SettingsWriteBack::Never);
+  RunTessbackup(mode, path);
+}
