@@ -314,7 +314,7 @@ Church& BuiltChurch(int families) {
 // One family saved per iteration, in a unit of change (journaled, durable at its
 // end) or without one (held in the cache until close, as before units existed).
 void BM_SaveFamily(benchmark::State& state, bool journaled) {
-  RecoverJournal(BenchFile(""));
+  RecoverJournal(BenchFile(""), std::vector<std::string>{});
   Church& church = BuiltChurch(Count(state));
   std::mt19937 random(kProbeSeed);
   for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "common/integrity.h"
 #include "common/settings.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -124,20 +125,28 @@ Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& pre
                     ShownFolder(prefix));
   // A folder that cannot be opened is told by the file that then cannot be found.
   std::string& notice = Db().RecoveryNotice;
-  const Recovery recovery = RecoverJournal(prefix);
-  switch (recovery) {
+  const RecoveryOutcome recovery = RecoverJournal(prefix, integrity::FolderFileNames());
+  switch (recovery.What) {
     case Recovery::Nothing:
       notice.clear();
-      return recovery;
+      return recovery.What;
     case Recovery::Undone:
       notice = "The last change was not finished; it was undone.";
       break;
     case Recovery::Finished:
       notice = "The last import or restore was not finished; it was completed.";
       break;
+    case Recovery::SetAside:
+      notice = std::string(JournalFileName) + " was not played back: " + recovery.Detail + ". It is kept as " +
+               SetAsideJournalName + ".";
+      break;
+    case Recovery::Broken:
+      StopWithMessage("The last import or restore could not be finished: " + recovery.Detail +
+                      ". The database may mix old and new files: restore a backup (tessbackup --restore) or "
+                      "run tessload again. The journal is kept as " + SetAsideJournalName + ".");
   }
   platform::PutLine(notice);
-  return recovery;
+  return recovery.What;
 }
 
 std::string CannotOpenMessage(const std::string& name, int code, std::string_view whenMissing) {

@@ -151,6 +151,32 @@ const IndexKind& EnvelopeIndex() {
   return index;
 }
 
+const std::vector<std::string>& FolderFileNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all = {SettingsFileName};
+    for (const DataFileKind& kind : DataFiles()) all.emplace_back(kind.Name);
+    for (const IndexedFile& pair : IndexedFiles()) all.emplace_back(pair.Index.Name);
+    all.emplace_back(EnvelopeIndex().Name);
+    return all;
+  }();
+  return names;
+}
+
+std::optional<Finding> JournalSetAside(const std::string& prefix) {
+  const std::string path = prefix + SetAsideJournalName;
+  if (!platform::FileExists(path)) return std::nullopt;
+  if (IsWholeJournal(path, FolderFileNames()))
+    return Finding{SetAsideJournalName,
+                   "holds an import or restore that could not be finished; the database may mix old and new "
+                   "files: restore a backup or run tessload again, then delete " +
+                       std::string(SetAsideJournalName),
+                   true};
+  return Finding{SetAsideJournalName,
+                 "a journal that was not played back (cut short before any file was changed, or not of these "
+                 "programs); delete it once you know how it came there",
+                 false};
+}
+
 std::string Line(const Finding& finding) { return finding.File + ": " + finding.Text; }
 
 SlotScan ScanSlots(const std::string& path, int recordLength) {
@@ -340,6 +366,7 @@ Report CheckDatabase(const std::string& prefix, const Counters& counters) {
     report.Files.push_back({EnvelopeIndex().Name, std::move(check)});
   for (Finding& f : DanglingRecords(prefix)) report.Findings.push_back(std::move(f));
   for (Finding& f : CountersBelowNumbersInUse(prefix, counters)) report.Findings.push_back(std::move(f));
+  if (std::optional<Finding> f = JournalSetAside(prefix)) report.Findings.push_back(std::move(*f));
   return report;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,9 @@ const std::vector<DataFileKind>& DataFiles();
 const std::vector<IndexedFile>& IndexedFiles();
 // ENVNUMB.IDX, which TESSUTIL makes for programs outside the suite: only its tree is checked.
 const IndexKind& EnvelopeIndex();
+// The bare names of every file the programs keep in a database folder: CHIDENT.DAT,
+// the data files, their indexes and ENVNUMB.IDX.
+const std::vector<std::string>& FolderFileNames();
 
 // Something wrong with a file, or worth saying about it.
 struct Finding {
@@ -102,6 +106,11 @@ struct Counters {
 };
 Counters HighestNumbersInUse(const std::string& prefix);
 std::vector<Finding> CountersBelowNumbersInUse(const std::string& prefix, const Counters& counters);
+
+// A journal that a start set aside instead of playing it back (TESS.JNL.BAD): damage
+// when it is a whole journal of ours (an import or restore that could not be
+// finished), else a note.
+std::optional<Finding> JournalSetAside(const std::string& prefix);
 
 // The whole walk of a database folder (`prefix` as DatabaseFile puts before a bare
 // name): every file with its counts and problems, then what lies between files.

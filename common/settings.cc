@@ -82,6 +82,8 @@ ChurchSettings& Settings() {
 }
 
 void ReadSettings() {
+  // Every file the run makes takes the settings file's permission bits.
+  platform::SetNewFileModeFrom(SettingsFileName);
   SettingsText text;
   if (const int code = ReadSettingsText(SettingsFileName, SettingsFileName, text); code != 0)
     StopWithMessage(FileErrorMessage("read", SettingsFileName, code));

@@ -273,7 +273,8 @@ inline constexpr const char* JournalFileName = "TESS.JNL";
 
 // The CRC-32 (the polynomial of zip and PNG) that proves a journal whole; the
 // backup archives' lists of files carry it too.
-uint32_t Crc32(std::span<const uint8_t> bytes);
+// `previous` continues the CRC of bytes that came before.
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous = 0);
 
 // Renames (each over its target) and deletions of whole files in the journal's
 // folder, by bare name, that are finished at the next start once begun.
@@ -284,13 +285,33 @@ struct FolderChange {
 
 enum class Recovery {
   Nothing,   // no journal: the last run ended cleanly
-  Undone,    // an unfinished unit was rolled back (or its journal was torn: nothing had changed)
+  Undone,    // an unfinished unit was rolled back
   Finished,  // an unfinished replacement of whole files was completed
+  SetAside,  // the journal was torn (no file had been changed yet), not ours, or named
+             // files the programs do not keep: nothing was played back, and it is
+             // kept as TESS.JNL.BAD
+  Broken,    // a replacement of whole files could not be finished: a file it puts in
+             // place is gone and the file under its name is not the new one. What
+             // could be done was done; the journal is kept as TESS.JNL.BAD
+};
+
+inline constexpr const char* SetAsideJournalName = "TESS.JNL.BAD";
+
+struct RecoveryOutcome {
+  Recovery What = Recovery::Nothing;
+  std::string Detail;  // SetAside: why; Broken: which renames could not be finished
 };
 
 // Run first, under the folder lock and before any database file is read. Also
 // sets the folder (a prefix such as DatabasePath) of the journals that units write.
-Recovery RecoverJournal(std::string_view folderPrefix);
+// `fileNames` are the bare names of the files the programs keep in that folder: a
+// journal may name only these and these with ".NEW" added (a journal naming
+// anything else, "../x" or "/etc/x", is set aside unplayed).
+RecoveryOutcome RecoverJournal(std::string_view folderPrefix, std::span<const std::string> fileNames);
+
+// What a journal file set aside holds: a whole journal of ours, naming only
+// `fileNames` (an import or restore that could not be finished), or not.
+bool IsWholeJournal(std::string_view path, std::span<const std::string> fileNames);
 
 // Units nest: only the outermost CommitUnit commits.
 void BeginUnit();
@@ -300,9 +321,11 @@ void CommitUnit();
 // run, since the headers and pages in memory are those of the unfinished unit.
 void AbandonUnit();
 
-// Writes the intent durably, carries it out, and removes the journal; killed
-// midway, the next RecoverJournal finishes it. A rename whose source is gone and
-// a deletion of a missing file count as done. 0, or the platform's code with the
+// Makes the files to be renamed and their folder entries durable, writes the intent
+// durably, carries it out, and removes the journal; killed midway, the next
+// RecoverJournal finishes it. The journal holds the length and CRC-32 of each file
+// a rename puts in place: a rename whose source is gone is done only when its
+// target is that file. A deletion of a missing file counts as done. 0, or the platform's code with the
 // name of the file that failed (the journal then stays for the next start).
 int ChangeFolder(const FolderChange& change, std::string& failedName);
 

@@ -200,6 +200,7 @@ std::string EngineErrorText(uint16_t code) {
       {1004, "Index File created with different key or page size"},
       {kNotEnoughMemoryForPageStack, "Not enough memory for page stack"},
       {DamagedFileError, "File is damaged"},
+      {platform::ioerr::kNotPlainFile, "Not a plain file; a link is never followed"},
   };
   const auto text = texts.find(code);
   return text == texts.end() ? "" : text->second;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "engine/internal.h"
 
@@ -15,7 +16,9 @@ namespace {
 constexpr char kMagic[8] = {'T', 'E', 'S', 'S', 'J', 'N', 'L', '1'};
 constexpr int kHeadSize = 16;  // magic, body length (4), checksum (4)
 
-enum EntryType : uint8_t { kRestore = 'F', kRename = 'R', kDelete = 'D' };
+// A rename is written with the length and CRC-32 of the file it puts in place
+// (kPlace); journals of earlier versions hold renames without them (kRename).
+enum EntryType : uint8_t { kRestore = 'F', kRename = 'R', kPlace = 'M', kDelete = 'D' };
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
   std::array<uint32_t, 256> table{};
@@ -93,10 +96,14 @@ bool DecodeEntry(Reader& in, Journal& journal) {
       journal.Files.push_back(std::move(file));
       return true;
     }
-    case kRename: {
+    case kRename:
+    case kPlace: {
       std::pair<std::string, std::string> rename;
+      NewFile placed;
       if (!in.GetName(rename.first) || !in.GetName(rename.second)) return false;
+      if (type == kPlace && (!in.Get(placed.Length) || !in.Get(placed.Crc) || placed.Length < 0)) return false;
       journal.Change.Renames.push_back(std::move(rename));
+      journal.Placed.push_back(placed);
       return true;
     }
     case kDelete: {
@@ -130,8 +137,38 @@ int RestoreFile(const JournalFile& entry) {
   return code;
 }
 
-// A source already renamed, or a file already deleted, counts as done.
+// A file already deleted counts as done.
 int Done(int code) { return code == platform::ioerr::kFileNotFound ? platform::ioerr::kNone : code; }
+
+// Renames `from` over `to`. A source that is gone counts as renamed when the target
+// is the file the journal names (or the journal is of a version that did not say);
+// otherwise the rename is broken.
+int PlaceFile(const std::string& from, const std::string& to, const NewFile& placed, bool& broken) {
+  broken = false;
+  const int code = platform::FileReplace(InFolder(from), InFolder(to));
+  if (code != platform::ioerr::kFileNotFound) return code;
+  broken = placed.Length >= 0 && IdentityOf(InFolder(to)) != placed;
+  return platform::ioerr::kNone;
+}
+
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+bool IsOurName(std::string_view name, std::span<const std::string> fileNames) {
+  if (!IsBareName(name)) return false;
+  if (name.ends_with(".NEW")) name.remove_suffix(4);
+  return std::ranges::find(fileNames, name) != fileNames.end();
+}
+
+// Moves the journal aside under SetAsideJournalName, durably.
+int SetJournalAside() {
+  const std::string aside = InFolder(SetAsideJournalName);
+  int code = platform::FileReplace(JournalPath(), aside);
+  if (code == platform::ioerr::kNone) code = platform::SyncFolderOf(aside);
+  return code;
+}
 
 }  // namespace
 
@@ -148,10 +185,15 @@ std::vector<uint8_t> EncodeJournal(const Journal& journal) {
       body.PutBytes(region.Bytes);
     }
   }
-  for (const auto& [from, to] : journal.Change.Renames) {
-    body.Put(kRename);
+  for (std::size_t i = 0; i < journal.Change.Renames.size(); ++i) {
+    const auto& [from, to] = journal.Change.Renames[i];
+    const NewFile placed = i < journal.Placed.size() ? journal.Placed[i] : NewFile{};
+    body.Put(placed.Length < 0 ? kRename : kPlace);
     body.PutName(from);
     body.PutName(to);
+    if (placed.Length < 0) continue;
+    body.Put(placed.Length);
+    body.Put(placed.Crc);
   }
   for (const std::string& name : journal.Change.Deletions) {
     body.Put(kDelete);
@@ -165,18 +207,49 @@ std::vector<uint8_t> EncodeJournal(const Journal& journal) {
   return std::move(out.Bytes());
 }
 
-bool DecodeJournal(std::span<const uint8_t> bytes, Journal& journal) {
+Decoded DecodeJournal(std::span<const uint8_t> bytes, Journal& journal) {
   journal = Journal{};
-  if (bytes.size() < kHeadSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  // A run stopped while it wrote the journal leaves any beginning of it, even none.
+  const std::size_t magic = std::min(bytes.size(), sizeof kMagic);
+  if (std::memcmp(bytes.data(), kMagic, magic) != 0) return Decoded::Foreign;
+  if (bytes.size() < kHeadSize) return Decoded::Torn;
   uint32_t length = 0, crc = 0;
   std::memcpy(&length, bytes.data() + 8, 4);
   std::memcpy(&crc, bytes.data() + 12, 4);
   const std::span<const uint8_t> body = bytes.subspan(kHeadSize);
-  if (body.size() != length || Crc32(body) != crc) return false;
+  if (body.size() != length || Crc32(body) != crc) return Decoded::Torn;
   Reader in(body);
   while (!in.AtEnd())
-    if (!DecodeEntry(in, journal)) return false;
-  return true;
+    if (!DecodeEntry(in, journal)) return Decoded::Foreign;
+  return Decoded::Whole;
+}
+
+std::optional<std::string> NameNotOurs(const Journal& journal, std::span<const std::string> fileNames) {
+  std::vector<const std::string*> names;
+  for (const JournalFile& file : journal.Files) names.push_back(&file.Name);
+  for (const auto& [from, to] : journal.Change.Renames) names.insert(names.end(), {&from, &to});
+  for (const std::string& name : journal.Change.Deletions) names.push_back(&name);
+  for (const std::string* name : names)
+    if (!IsOurName(*name, fileNames)) return *name;
+  return std::nullopt;
+}
+
+NewFile IdentityOf(const std::string& path) {
+  platform::File file;
+  if (platform::FileOpenForReading(path, file) != platform::ioerr::kNone) return {};
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  std::vector<uint8_t> chunk(kChunk);
+  uint32_t crc = 0;
+  int64_t length = 0;
+  for (std::size_t got = kChunk; got == kChunk; length += static_cast<int64_t>(got)) {
+    if (platform::FileReadAt(file, length, chunk.data(), kChunk, got) != platform::ioerr::kNone) {
+      length = -1;
+      break;
+    }
+    crc = Crc32(std::span(chunk.data(), got), crc);
+  }
+  platform::FileClose(file);
+  return length < 0 ? NewFile{} : NewFile{length, crc};
 }
 
 std::string JournalPath() { return InFolder(JournalFileName); }
@@ -198,7 +271,7 @@ int WriteJournal(const Journal& journal) {
   return code;
 }
 
-int PlayJournal(const Journal& journal, std::string& failedName) {
+int PlayJournal(const Journal& journal, std::string& failedName, std::vector<std::string>& broken) {
   int code = platform::ioerr::kNone;
   const auto attempt = [&](int result, const std::string& name) {
     if (code == platform::ioerr::kNone && result != platform::ioerr::kNone) {
@@ -209,12 +282,20 @@ int PlayJournal(const Journal& journal, std::string& failedName) {
   };
   for (const JournalFile& file : journal.Files)
     if (!attempt(RestoreFile(file), file.Name)) return code;
-  for (const auto& [from, to] : journal.Change.Renames)
-    if (!attempt(Done(platform::FileReplace(InFolder(from), InFolder(to))), from)) return code;
+  for (std::size_t i = 0; i < journal.Change.Renames.size(); ++i) {
+    const auto& [from, to] = journal.Change.Renames[i];
+    bool unfinished = false;
+    if (!attempt(PlaceFile(from, to, journal.Placed[i], unfinished), from)) return code;
+    if (unfinished) broken.push_back(from + " was gone and " + to + " is not the file it held");
+  }
   for (const std::string& name : journal.Change.Deletions)
     if (!attempt(Done(platform::FileDelete(InFolder(name))), name)) return code;
   // The changes are durable before the journal goes, and its going is durable too.
   if (!attempt(platform::SyncFolderOf(JournalPath()), JournalFileName)) return code;
+  if (!broken.empty()) {
+    attempt(SetJournalAside(), JournalFileName);
+    return code;
+  }
   if (!attempt(Done(platform::FileDelete(JournalPath())), JournalFileName)) return code;
   attempt(platform::SyncFolderOf(JournalPath()), JournalFileName);
   return code;
@@ -224,48 +305,101 @@ int PlayJournal(const Journal& journal, std::string& failedName) {
 
 using engine_internal::Journal;
 
-uint32_t Crc32(std::span<const uint8_t> bytes) {
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous) {
   static constexpr std::array<uint32_t, 256> kTable = engine_internal::MakeCrcTable();
-  uint32_t c = 0xFFFFFFFFu;
+  uint32_t c = previous ^ 0xFFFFFFFFu;
   for (uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
-Recovery RecoverJournal(std::string_view folderPrefix) {
+namespace {
+
+// Why a journal is set aside instead of played back; empty when it may be played.
+std::string WhyNotPlayed(engine_internal::Decoded decoded, const Journal& journal,
+                         std::span<const std::string> fileNames) {
+  switch (decoded) {
+    case engine_internal::Decoded::Torn:
+      return "it was cut short, as a run stopped while writing it leaves it, before any file was changed";
+    case engine_internal::Decoded::Foreign:
+      return "it is not a journal of these programs";
+    case engine_internal::Decoded::Whole:
+      break;
+  }
+  const std::optional<std::string> name = engine_internal::NameNotOurs(journal, fileNames);
+  return name ? "it names \"" + *name + "\", which is not a database file" : std::string();
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+}  // namespace
+
+RecoveryOutcome RecoverJournal(std::string_view folderPrefix, std::span<const std::string> fileNames) {
   engine_internal::Op op("RecoverJournal");
   Engine().Unit.JournalFolder = std::string(folderPrefix);
   const std::string path = engine_internal::JournalPath();
-  platform::File file;
-  if (platform::FileOpenForReading(path, file) != platform::ioerr::kNone) return Recovery::Nothing;
-  int64_t length = 0;
-  std::vector<uint8_t> bytes;
-  int code = platform::FileLength(file, length);
-  if (code == platform::ioerr::kNone) {
-    bytes.resize(static_cast<std::size_t>(length));
-    std::size_t read = 0;
-    code = platform::FileReadAt(file, 0, bytes.data(), bytes.size(), read);
-    bytes.resize(read);
-  }
-  platform::FileClose(file);
+  std::string bytes;
+  int code = platform::FileReadAll(path, bytes);
+  // A folder that is missing is told by the files that then cannot be found.
+  if (code == platform::ioerr::kFileNotFound || code == platform::ioerr::kPathNotFound) return {};
   Journal journal;
   std::string failed = path;
-  if (code == platform::ioerr::kNone) {
-    if (!engine_internal::DecodeJournal(bytes, journal)) journal = Journal{};  // torn: nothing was changed
-    code = engine_internal::PlayJournal(journal, failed);
+  std::vector<std::string> broken;
+  RecoveryOutcome outcome;
+  if (code == platform::ioerr::kNotPlainFile) {
+    outcome = {Recovery::SetAside, "it is not a plain file"};
+  } else if (code == platform::ioerr::kNone) {
+    const auto decoded = engine_internal::DecodeJournal(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), journal);
+    if (std::string why = WhyNotPlayed(decoded, journal, fileNames); !why.empty())
+      outcome = {Recovery::SetAside, std::move(why)};
+    else
+      code = engine_internal::PlayJournal(journal, failed, broken);
   }
+  if (outcome.What == Recovery::SetAside) code = engine_internal::SetJournalAside();
   if (code != platform::ioerr::kNone) {
     Engine().EngineError = static_cast<uint16_t>(code);
     FatalError(failed, 0);
   }
-  if (journal.Files.empty() && !journal.Change.Renames.empty()) return Recovery::Finished;
-  return Recovery::Undone;
+  if (outcome.What == Recovery::SetAside) return outcome;
+  if (!broken.empty()) return {Recovery::Broken, Joined(broken)};
+  if (journal.Files.empty() && !journal.Change.Renames.empty()) return {Recovery::Finished, {}};
+  return {Recovery::Undone, {}};
+}
+
+bool IsWholeJournal(std::string_view path, std::span<const std::string> fileNames) {
+  std::string bytes;
+  if (platform::FileReadAll(path, bytes) != platform::ioerr::kNone) return false;
+  Journal journal;
+  const auto decoded = engine_internal::DecodeJournal(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), journal);
+  return decoded == engine_internal::Decoded::Whole && !engine_internal::NameNotOurs(journal, fileNames);
 }
 
 int ChangeFolder(const FolderChange& change, std::string& failedName) {
   Journal journal;
   journal.Change = change;
+  // The new files and their names must be on disk before a journal that renames
+  // them: a power cut could otherwise keep the journal and lose a file it places.
+  for (const auto& [from, to] : change.Renames) {
+    failedName = engine_internal::InFolder(from);
+    platform::File file;
+    int code = platform::FileOpenForReading(failedName, file);
+    if (code == platform::ioerr::kNone) code = platform::FileCommit(file);
+    if (file.IsOpen()) platform::FileClose(file);
+    if (code != platform::ioerr::kNone) return code;
+    journal.Placed.push_back(engine_internal::IdentityOf(failedName));
+  }
   failedName = engine_internal::JournalPath();
+  if (const int code = platform::SyncFolderOf(failedName); code != platform::ioerr::kNone) return code;
   const int code = engine_internal::WriteJournal(journal);
   if (code != platform::ioerr::kNone) return code;
-  return engine_internal::PlayJournal(journal, failedName);
+  std::vector<std::string> broken;
+  const int played = engine_internal::PlayJournal(journal, failedName, broken);
+  if (played != platform::ioerr::kNone || broken.empty()) return played;
+  failedName = engine_internal::InFolder(change.Renames.front().first);  // taken away meanwhile
+  return platform::ioerr::kFileNotFound;
 }

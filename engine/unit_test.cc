@@ -1,7 +1,8 @@
 // Units of change and the journal: a commit leaves the files as closing them
 // would; units change no final byte; a commit cut short at any write is undone at
-// the next start; torn and damaged journals are removed untouched; a journal may
-// name a file that is gone; replacements of whole files are finished.
+// the next start; torn, damaged, foreign and crafted journals are set aside
+// unplayed; a journal may name a file that is gone; replacements of whole files are
+// finished, or told as broken when a file they place is lost.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,6 +93,10 @@ class UnitTest : public EngineTest {
   }
 
   bool JournalThere() { return std::filesystem::exists(Path(JournalFileName)); }
+
+  // The names a journal of these tests may hold.
+  static Recovery Recover() { return RecoverJournal("", kNames).What; }
+  static inline const std::vector<std::string> kNames = {"A", "B", "C", "X", "D.TBF", "D.IDX"};
 };
 
 TEST_F(UnitTest, ACommitLeavesTheFilesAsClosingThemWould) {
@@ -153,7 +158,7 @@ TEST_F(UnitTest, ACommitCutShortAtAnyWriteIsUndoneAtTheNextStart) {
     // Cut short in the journal's own write, the commit left no journal and no change.
     const bool journal = JournalThere();
     EXPECT_EQ(journal, n > 1 && !finished) << n;
-    EXPECT_EQ(RecoverJournal(""), journal ? Recovery::Undone : Recovery::Nothing) << n;
+    EXPECT_EQ(Recover(), journal ? Recovery::Undone : Recovery::Nothing) << n;
     EXPECT_FALSE(JournalThere()) << n;
     EXPECT_EQ(Raw("D"), finished ? after : before) << "write " << n;
     Open(f, "D");
@@ -191,43 +196,115 @@ class TornJournalTest : public UnitTest {
 TEST_F(TornJournalTest, AWholeJournalIsPlayedBack) {
   const std::string before = ReadRaw("D.TBF");
   WriteRaw("D.TBF", before + "changed");
-  EXPECT_EQ(RecoverJournal(""), Recovery::Undone);
+  EXPECT_EQ(Recover(), Recovery::Undone);
   EXPECT_EQ(ReadRaw("D.TBF"), before);
 }
 
-TEST_F(TornJournalTest, ATornOrDamagedJournalIsRemovedWithNothingTouched) {
+TEST_F(TornJournalTest, ATornDamagedOrForeignJournalIsSetAsideWithNothingTouched) {
   const std::string before = ReadRaw("D.TBF") + "changed";
   struct Case {
     const char* what;
     std::string bytes;
+    const char* why;
   };
   std::string flippedBody = journal_, flippedSum = journal_;
   flippedBody[40] = static_cast<char>(flippedBody[40] ^ 1);
   flippedSum[13] = static_cast<char>(flippedSum[13] ^ 1);
+  const std::string torn = "cut short", foreign = "not a journal of these programs";
   const Case cases[] = {
-      {"empty", ""},
-      {"magic only", journal_.substr(0, 8)},
-      {"head only", journal_.substr(0, 16)},
-      {"half", journal_.substr(0, journal_.size() / 2)},
-      {"one byte short", journal_.substr(0, journal_.size() - 1)},
-      {"one byte more", journal_ + "x"},
-      {"a body byte flipped", flippedBody},
-      {"the checksum flipped", flippedSum},
+      {"empty", "", "cut short"},
+      {"magic only", journal_.substr(0, 8), "cut short"},
+      {"head only", journal_.substr(0, 16), "cut short"},
+      {"half", journal_.substr(0, journal_.size() / 2), "cut short"},
+      {"one byte short", journal_.substr(0, journal_.size() - 1), "cut short"},
+      {"one byte more", journal_ + "x", "cut short"},
+      {"a body byte flipped", flippedBody, "cut short"},
+      {"the checksum flipped", flippedSum, "cut short"},
+      {"some other file", "The last change was fine.\r\n", "not a journal of these programs"},
   };
   for (const Case& c : cases) {
     WriteRaw(JournalFileName, c.bytes);
     WriteRaw("D.TBF", before);
-    EXPECT_EQ(RecoverJournal(""), Recovery::Undone) << c.what;
+    const RecoveryOutcome outcome = RecoverJournal("", kNames);
+    EXPECT_EQ(outcome.What, Recovery::SetAside) << c.what;
+    EXPECT_NE(outcome.Detail.find(c.why), std::string::npos) << c.what << ": " << outcome.Detail;
     EXPECT_FALSE(JournalThere()) << c.what;
+    EXPECT_EQ(ReadRaw(SetAsideJournalName), c.bytes) << c.what;
     EXPECT_EQ(ReadRaw("D.TBF"), before) << c.what;
   }
+}
+
+// Whole journals of our own form, made by someone who may write in the folder, that
+// name files outside it or files the programs do not keep: nothing is played back.
+TEST_F(UnitTest, AJournalNamingAnythingButADatabaseFileIsNotPlayed) {
+  std::filesystem::create_directory(Path("inner"));
+  WriteRaw("inner/outside.txt", "someone's file");
+  WriteRaw("D.TBF", "database");
+  using engine_internal::Journal;
+  using engine_internal::JournalFile;
+  const auto restoring = [](const std::string& name) {
+    Journal j;
+    j.Files.push_back(JournalFile{name, 3, {{0, {'b', 'a', 'd'}}}});
+    return j;
+  };
+  const auto renaming = [](const std::string& from, const std::string& to) {
+    Journal j;
+    j.Change.Renames.emplace_back(from, to);
+    j.Placed.emplace_back();
+    return j;
+  };
+  const auto deleting = [](const std::string& name) {
+    Journal j;
+    j.Change.Deletions.push_back(name);
+    return j;
+  };
+  struct Case {
+    const char* what;
+    Journal journal;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"a restore of a path", restoring("inner/outside.txt"), "inner/outside.txt"},
+      {"a restore up and back", restoring("../" + std::filesystem::path(Folder()).filename().string() + "/D.TBF"),
+       "../"},
+      {"a restore of a backslash path", restoring("inner\\outside.txt"), "inner\\outside.txt"},
+      {"a restore of another file", restoring("NOTES.TXT"), "NOTES.TXT"},
+      {"a rename out of the folder", renaming("D.TBF", "inner/outside.txt"), "inner/outside.txt"},
+      {"a rename from outside", renaming("inner/outside.txt", "D.TBF"), "inner/outside.txt"},
+      {"a rename of the parent", renaming("..", "D.TBF"), ".."},
+      {"a deletion outside", deleting("inner/outside.txt"), "inner/outside.txt"},
+      {"a deletion by an absolute name", deleting(Path("D.TBF")), Path("D.TBF")},
+      {"a deletion of a name with no letters", deleting(""), "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = engine_internal::EncodeJournal(c.journal);
+    WriteRaw(JournalFileName, std::string(bytes.begin(), bytes.end()));
+    const RecoveryOutcome outcome = RecoverJournal("", kNames);
+    EXPECT_EQ(outcome.What, Recovery::SetAside);
+    EXPECT_NE(outcome.Detail.find(c.named), std::string::npos) << c.named << " / " << outcome.Detail;
+    EXPECT_FALSE(JournalThere());
+    EXPECT_EQ(ReadRaw("inner/outside.txt"), "someone's file");
+    EXPECT_EQ(ReadRaw("D.TBF"), "database");
+    EXPECT_FALSE(IsWholeJournal(Path(SetAsideJournalName), kNames));
+  }
+}
+
+TEST_F(UnitTest, AJournalThatIsALinkIsSetAsideWithoutReadingThroughIt) {
+  WriteRaw("elsewhere", "not a journal");
+  std::filesystem::create_symlink(Path("elsewhere"), Path(JournalFileName));
+  const RecoveryOutcome outcome = RecoverJournal("", kNames);
+  EXPECT_EQ(outcome.What, Recovery::SetAside);
+  EXPECT_EQ(outcome.Detail, "it is not a plain file");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path(SetAsideJournalName)));
+  EXPECT_EQ(ReadRaw("elsewhere"), "not a journal");
 }
 
 TEST_F(TornJournalTest, AJournalNamingAFileThatIsGoneRestoresTheOthers) {
   const std::string before = ReadRaw("D.TBF");
   WriteRaw("D.TBF", before + "changed");
   std::filesystem::remove(Path("D.IDX"));
-  EXPECT_EQ(RecoverJournal(""), Recovery::Undone);
+  EXPECT_EQ(Recover(), Recovery::Undone);
   EXPECT_EQ(ReadRaw("D.TBF"), before);
   EXPECT_FALSE(std::filesystem::exists(Path("D.IDX")));
   EXPECT_FALSE(JournalThere());
@@ -266,9 +343,53 @@ TEST_F(UnitTest, AReplacementOfWholeFilesIsFinishedAtTheNextStart) {
   engine_internal::Journal journal;
   journal.Change = {{{"C.NEW", "C"}, {"B.NEW", "B"}}, {"X"}};
   ASSERT_EQ(engine_internal::WriteJournal(journal), 0);
-  EXPECT_EQ(RecoverJournal(""), Recovery::Finished);
+  EXPECT_EQ(Recover(), Recovery::Finished);
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(ReadRaw("B"), "new b");
+}
+
+// A power cut may keep a journal and lose the folder entry of a file it places
+// (the rename's source). Only a target that is the new file counts as renamed.
+TEST_F(UnitTest, AReplacementWhoseNewFileIsLostIsToldNotFinishedSilently) {
+  struct Case {
+    const char* what;
+    const char* targetNow;
+    Recovery expected;
+  };
+  const Case cases[] = {
+      {"the rename was made", "new a", Recovery::Finished},
+      {"the new file was lost", "old a", Recovery::Broken},
+      {"the target is gone too", nullptr, Recovery::Broken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Empty();
+    WriteRaw("A.NEW", "new a");
+    WriteRaw("B.NEW", "new b");
+    WriteRaw("C", "index");
+    engine_internal::Journal journal;
+    journal.Change = {{{"A.NEW", "A"}, {"B.NEW", "B"}}, {"C"}};
+    journal.Placed = {engine_internal::IdentityOf(Path("A.NEW")), engine_internal::IdentityOf(Path("B.NEW"))};
+    ASSERT_EQ(engine_internal::WriteJournal(journal), 0);
+    std::filesystem::remove(Path("A.NEW"));
+    if (c.targetNow) WriteRaw("A", c.targetNow);
+    const RecoveryOutcome outcome = RecoverJournal("", kNames);
+    EXPECT_EQ(outcome.What, c.expected);
+    EXPECT_EQ(ReadRaw("B"), "new b");  // what could be done was done
+    EXPECT_FALSE(std::filesystem::exists(Path("C")));
+    EXPECT_FALSE(JournalThere());
+    if (c.expected == Recovery::Broken) {
+      EXPECT_EQ(outcome.Detail, "A.NEW was gone and A is not the file it held");
+      EXPECT_TRUE(IsWholeJournal(Path(SetAsideJournalName), kNames));
+    }
+  }
+}
+
+TEST_F(UnitTest, AReplacementMakesItsNewFilesDurableBeforeItsJournal) {
+  std::string failed;
+  EXPECT_EQ(ChangeFolder({{{"A.NEW", "A"}}, {}}, failed), platform::ioerr::kFileNotFound);
+  EXPECT_EQ(failed, "A.NEW");
+  EXPECT_FALSE(JournalThere());
 }
 
 TEST_F(UnitTest, AnIndexThatCannotBeRightCountsAsMissing) {

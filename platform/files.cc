@@ -89,6 +89,9 @@ std::optional<std::string> OtherCaseSpelling(const std::string& path) {
   return path.substr(0, nameStart) + *found;
 }
 
+// What an attempt below returns for a name that is not a plain file.
+constexpr int kNotPlainErrno = -1;
+
 // Runs `attempt` (which returns 0 or an errno value) on the path, and when no
 // file of that spelling exists, on the same name in other letter case.
 template <typename Attempt>
@@ -101,30 +104,81 @@ int OnExistingFile(std::string_view name, Attempt attempt) {
       err = attempt(path);
     }
   }
+  if (err == kNotPlainErrno) return ioerr::kNotPlainFile;
   return err == 0 ? ioerr::kNone : PathErrorCode(path, err);
 }
 
-// Opens an existing regular file; a folder is refused as DOS refused it.
+// Opens an existing plain file: a folder is refused as DOS refused it, a link is
+// never followed, and a pipe or device is refused before anything waits on it.
 int OpenExisting(std::string_view name, int flags, File& file) {
   file = File{};
   return OnExistingFile(name, [&](const std::string& path) {
-    int fd = open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return errno;
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? kNotPlainErrno : errno;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kNotPlainErrno;
+    if (err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err != 0) {
       close(fd);
-      return EISDIR;
+      return err;
     }
     file.fd = fd;
     return 0;
   });
 }
 
+// The permission bits of new files (SetNewFileModeFrom): a settings file's, set
+// exactly whatever the umask; or, without one, the owner's and the group's as the
+// umask allows.
+struct NewFileMode {
+  bool fromSettings = false;
+  mode_t mode = 0660;
+};
+
+NewFileMode g_newFileMode;
+
+// A folder may be searched by whoever may read the files in it.
+mode_t FolderMode(mode_t fileMode) { return fileMode | ((fileMode & 0444) >> 2); }
+
+// Gives a file or folder just made the chosen bits, which the umask may have cut.
+int ApplyNewMode(int fd, mode_t mode) {
+  if (!g_newFileMode.fromSettings || fchmod(fd, mode) == 0) return 0;
+  return errno;
+}
+
+// Makes the file under a name that must be free; a plain file in the way is
+// removed first. A name taken again at once (someone racing us) is refused.
+int CreateNewFile(const std::string& path, File& file) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd =
+        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, g_newFileMode.mode);
+    if (fd >= 0) {
+      if (const int err = ApplyNewMode(fd, g_newFileMode.mode); err != 0) {
+        close(fd);
+        unlink(path.c_str());
+        return PathErrorCode(path, err);
+      }
+      file.fd = fd;
+      return ioerr::kNone;
+    }
+    if (errno != EEXIST) return PathErrorCode(path, errno);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return PathErrorCode(path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) return ioerr::kAccessDenied;
+    if (!S_ISREG(st.st_mode)) return ioerr::kNotPlainFile;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return PathErrorCode(path, errno);
+  }
+  return ioerr::kNotPlainFile;
+}
+
 // ---- Files held in memory (a test seam) ----------------------------------------
 //
 // They behave as the disk does for every call the programs make: a handle keeps
-// its file when the name is deleted or renamed away, a create of an existing name
-// truncates the file every handle sees, a read past the end is short.
+// its file when the name is deleted, renamed away or made anew by a create, and a
+// read past the end is short.
 
 constexpr int kFirstMemoryHandle = 1 << 24;  // beyond any descriptor the system hands out
 constexpr std::size_t kMemoryFileLimit = std::size_t{64} << 20;
@@ -181,8 +235,8 @@ const MemoryBytes& MemoryFileNamed(std::string_view name) {
 }
 
 int MemoryCreate(std::string_view name, File& file) {
-  const MemoryBytes& bytes = MemoryFileNamed(name);
-  bytes->clear();
+  MemoryBytes& bytes = g_memory.byName[NativePath(name)];
+  bytes = std::make_shared<std::string>();
   return OpenMemoryHandle(bytes, false, file);
 }
 
@@ -268,11 +322,7 @@ std::string NativePath(std::string_view name) {
 int FileCreate(std::string_view name, File& file) {
   file = File{};
   if (g_memory.enabled) return MemoryCreate(name, file);
-  std::string path = NativePath(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return PathErrorCode(path, errno);
-  file.fd = fd;
-  return ioerr::kNone;
+  return CreateNewFile(NativePath(name), file);
 }
 
 int FileOpen(std::string_view name, File& file) {
@@ -378,10 +428,12 @@ int FileReplace(std::string_view from, std::string_view to) {
 }
 
 bool FileExists(std::string_view name) {
-  File file;
-  if (FileOpenForReading(name, file) != ioerr::kNone) return false;
-  FileClose(file);
-  return true;
+  if (g_memory.enabled) return MemoryName(name).has_value();
+  return OnExistingFile(name, [](const std::string& path) {
+           struct stat st;
+           if (lstat(path.c_str(), &st) != 0) return errno;
+           return S_ISDIR(st.st_mode) ? EISDIR : 0;
+         }) == ioerr::kNone;
 }
 
 int FileReadAll(std::string_view name, std::string& bytes) {
@@ -419,8 +471,26 @@ int FileCopy(std::string_view from, std::string_view to) {
 
 int MakeFolder(std::string_view name) {
   const std::string path = NativePath(name);
-  if (mkdir(path.c_str(), 0777) == 0) return ioerr::kNone;
-  return errno == EEXIST ? ioerr::kAccessDenied : PathErrorCode(path + "/.", errno);
+  const mode_t mode = FolderMode(g_newFileMode.mode);
+  if (mkdir(path.c_str(), mode) != 0)
+    return errno == EEXIST ? ioerr::kAccessDenied : PathErrorCode(path + "/.", errno);
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  // A folder made in an office group's folder keeps the group bit it inherited.
+  int err = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : ApplyNewMode(fd, mode | (st.st_mode & S_ISGID));
+  if (fd >= 0) close(fd);
+  return err == 0 ? ioerr::kNone : PathErrorCode(path + "/.", err);
+}
+
+void SetNewFileModeFrom(std::string_view name) {
+  g_newFileMode = NewFileMode{};
+  if (g_memory.enabled) return;
+  struct stat st;
+  const int code = OnExistingFile(name, [&](const std::string& path) {
+    if (lstat(path.c_str(), &st) != 0) return errno;
+    return S_ISREG(st.st_mode) ? 0 : kNotPlainErrno;
+  });
+  if (code == ioerr::kNone) g_newFileMode = NewFileMode{true, static_cast<mode_t>(st.st_mode & 0666)};
 }
 
 int SyncFolderOf(std::string_view name) {

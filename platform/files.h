@@ -23,6 +23,9 @@ inline constexpr int kReadFault = 100;
 inline constexpr int kWriteFault = 101;
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumber = 106;
+// A name in the database folder that is a link, a device or a pipe where a plain
+// file belongs: never followed, written through or removed.
+inline constexpr int kNotPlainFile = 1010;
 }  // namespace ioerr
 
 // An open file, or none (fd -1).
@@ -35,12 +38,17 @@ struct File {
 // a path for this system.
 std::string NativePath(std::string_view name);
 
-// Creates the file, or truncates an existing one, open for reading and writing.
+// Makes the file anew, open for reading and writing, with the permission bits new
+// files take (SetNewFileModeFrom). A plain file of that name is removed first (the
+// new one is never the old one cut short, so a hard link to it is left alone); a
+// link or anything else of that name is refused with kNotPlainFile, never written
+// through. The file is created only if the name is free at that moment.
 int FileCreate(std::string_view name, File& file);
 
 // Opens an existing file for reading and writing (or only for reading). When the
 // name as spelled does not exist, a file of the same name in other letter case in
-// the same folder is opened instead.
+// the same folder is opened instead. Only a plain file is opened: a link (never
+// followed), a pipe or a device gives kNotPlainFile, a folder kAccessDenied.
 int FileOpen(std::string_view name, File& file);
 int FileOpenForReading(std::string_view name, File& file);
 
@@ -68,7 +76,8 @@ int FileReplace(std::string_view from, std::string_view to);
 // The whole file's bytes (other letter case accepted as for FileOpen).
 int FileReadAll(std::string_view name, std::string& bytes);
 
-// Whether the file is there to be read (other letter case accepted as for FileOpen).
+// Whether something other than a folder stands under the name (other letter case
+// accepted as for FileOpen); a link counts, for opening it then says why it is refused.
 bool FileExists(std::string_view name);
 
 // Makes the file anew holding `bytes`; with `durable`, its bytes are made durable
@@ -79,8 +88,18 @@ int FileWriteAll(std::string_view name, std::string_view bytes, bool durable);
 // in is made durable by SyncFolderOf.
 int FileCopy(std::string_view from, std::string_view to);
 
-// Makes a folder; kAccessDenied when something of that name exists already.
+// Makes a folder with the permission bits new folders take (SetNewFileModeFrom);
+// kAccessDenied when something of that name exists already.
 int MakeFolder(std::string_view name);
+
+// The permission bits of the files and folders made from now on: those of the named
+// file (the settings file of the database folder), so that a folder made private
+// (0600) or shared with an office group (0660) stays so through every save,
+// rebuild, import, restore and repair; a folder gets search permission wherever
+// the file grants reading. When the file is not there: read and write for the
+// owner and the group, as far as the umask allows, and never anything for others,
+// since membership records reveal a person's religion.
+void SetNewFileModeFrom(std::string_view name);
 
 // Makes the folder holding the named file durable: the files created, renamed
 // and deleted in it survive a power cut.

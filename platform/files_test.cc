@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,14 +149,80 @@ TEST_F(FilesTest, SlotsTransferAtTheirOffsetsAndShortAtTheEnd) {
   EXPECT_EQ(ReadRaw("DATA.TBF"), "AAAABBBBCCCC");
 }
 
-TEST_F(FilesTest, CreateTruncatesAnExistingFile) {
+TEST_F(FilesTest, CreateMakesAPlainFileAnewAndLeavesItsOtherNamesAlone) {
   WriteRaw("DATA.TBF", "old contents");
+  fs::create_hard_link(Path("DATA.TBF"), Path("OTHER.NAME"));
   File file;
   ASSERT_EQ(FileCreate(Path("DATA.TBF"), file), ioerr::kNone);
   int64_t length = -1;
   EXPECT_EQ(FileLength(file, length), ioerr::kNone);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(FileClose(file), ioerr::kNone);
+  EXPECT_EQ(ReadRaw("OTHER.NAME"), "old contents");
+}
+
+// A co-user of a shared folder may plant a link, a pipe or a device under a name
+// the programs write or read: nothing is written through it, nothing waits on it,
+// and it stays as it was, so that the program can say which name is in the way.
+TEST_F(FilesTest, NamesThatAreNotPlainFilesAreRefusedAndNeverFollowed) {
+  WriteRaw("TARGET", "someone else's file");
+  fs::create_symlink(Path("TARGET"), Path("LINK"));
+  fs::create_symlink(Path("NOWHERE"), Path("DANGLING"));
+  ASSERT_EQ(mkfifo(Path("PIPE").c_str(), 0600), 0);
+  for (const char* name : {"LINK", "DANGLING", "PIPE"}) {
+    SCOPED_TRACE(name);
+    File file;
+    EXPECT_EQ(FileCreate(Path(name), file), ioerr::kNotPlainFile);
+    EXPECT_EQ(FileOpen(Path(name), file), ioerr::kNotPlainFile);
+    EXPECT_EQ(FileOpenForReading(Path(name), file), ioerr::kNotPlainFile);
+    EXPECT_EQ(FileWriteAll(Path(name), "planted", true), ioerr::kNotPlainFile);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(FileExists(Path(name)));  // there, for a message to name
+  }
+  File file;
+  EXPECT_EQ(FileOpen(Path("link"), file), ioerr::kNotPlainFile);  // other letter case
+  EXPECT_EQ(ReadRaw("TARGET"), "someone else's file");
+  EXPECT_FALSE(fs::exists(Path("NOWHERE")));
+  EXPECT_TRUE(fs::is_symlink(Path("LINK")));
+  EXPECT_TRUE(fs::is_fifo(Path("PIPE")));
+}
+
+// New files and folders take the settings file's permission bits exactly, whatever
+// the umask; without a settings file, nothing for others.
+TEST_F(FilesTest, NewFilesAndFoldersTakeTheSettingsFilesPermissions) {
+  const mode_t umaskBefore = umask(022);
+  struct Case {
+    const char* what;
+    std::optional<mode_t> settings;
+    mode_t file, folder;
+  };
+  const Case cases[] = {
+      {"private", 0600, 0600, 0700},
+      {"an office group's", 0660, 0660, 0770},
+      {"readable by all, as older folders are", 0644, 0644, 0755},
+      {"no settings file: the umask's bits, never others'", std::nullopt, 0640, 0750},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Path("NEW.DIR"));
+    fs::remove(Path("CHIDENT.DAT"));
+    if (c.settings) {
+      WriteRaw("CHIDENT.DAT", "1");
+      ASSERT_EQ(chmod(Path("CHIDENT.DAT").c_str(), *c.settings), 0);
+    }
+    SetNewFileModeFrom(Path("CHIDENT.DAT"));
+    WriteRaw("NEW.TBF", "an old file of other bits");
+    ASSERT_EQ(chmod(Path("NEW.TBF").c_str(), 0666), 0);
+    ASSERT_EQ(FileWriteAll(Path("NEW.TBF"), "x", false), ioerr::kNone);
+    ASSERT_EQ(MakeFolder(Path("NEW.DIR")), ioerr::kNone);
+    struct stat st;
+    ASSERT_EQ(stat(Path("NEW.TBF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file);
+    ASSERT_EQ(stat(Path("NEW.DIR").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.folder);
+  }
+  SetNewFileModeFrom(Path("NONE"));
+  umask(umaskBefore);
 }
 
 TEST_F(FilesTest, EveryOperationOnAClosedFileIsFileNotOpen) {
@@ -315,9 +382,9 @@ namespace platform {
 namespace {
 
 // A run of calls whose codes, lengths and bytes are written down, so that files in
-// memory can be held to what the disk does: other handles see a write, a
-// truncation and a create over the name; a handle keeps its file after the name is
-// renamed away or deleted; a read-only handle refuses changes.
+// memory can be held to what the disk does: other handles see a write and a
+// truncation; a handle keeps its file after the name is renamed away, deleted or
+// made anew by a create; a read-only handle refuses changes.
 class MemoryFilesTest : public FilesTest {
  protected:
   void TearDown() override {

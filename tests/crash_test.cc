@@ -167,8 +167,10 @@ std::set<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-// A file a replacement was being written to when the program was killed.
-bool IsTemporary(const std::string& name) {
+// A file a replacement was being written to when the program was killed, or a
+// journal cut short by the kill that the next start set aside.
+bool IsLeftByAKill(const std::string& name) {
+  if (name == SetAsideJournalName) return true;
   for (const char* end : {".tmp", ".TMP", ".NEW", ".new"})
     if (name.size() > std::strlen(end) && name.ends_with(end)) return true;
   return false;
@@ -361,7 +363,7 @@ class CrashTest : public ::testing::Test {
         (!envelopeIndex_ || ReadFile(envelopePath) != *envelopeIndex_))
       problems.push_back(std::string(kEnvelopeIndexName) + " is not the one a whole run makes");
     for (const std::string& name : outcome.names)
-      if (!knownNames_.count(name) && !IsTemporary(name)) problems.push_back("a file " + name + " is left");
+      if (!knownNames_.count(name) && !IsLeftByAKill(name)) problems.push_back("a file " + name + " is left");
     return problems;
   }
 
