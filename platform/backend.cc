@@ -42,6 +42,11 @@ void UseScriptInput(std::string bytes) {
   Install(MakeScriptBackendFromString(std::move(bytes)));
 }
 
+void UseTypedInputForTests(std::vector<std::string> bursts) {
+  g_terminationRequested = 0;
+  Install(MakeTypedBackendForTests(std::move(bursts)));
+}
+
 bool TerminationRequested() { return g_terminationRequested != 0; }
 
 void InstallTerminationHandlers() {

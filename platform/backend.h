@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,9 +39,16 @@ Backend& CurrentBackend();
 void StartConsole();
 void UseScriptInput(std::string bytes);
 
-// Implementations, made by StartConsole / UseScriptInput.
+// A terminal as the key decoder sees it, for tests: a person is watching
+// (Interactive), the bytes come in bursts as typed, and the pause after each
+// burst outlasts a wait with a time limit (it gives kNoByte); input ends after the
+// last burst.
+void UseTypedInputForTests(std::vector<std::string> bursts);
+
+// Implementations, made by StartConsole / UseScriptInput / UseTypedInputForTests.
 std::unique_ptr<Backend> MakeScriptBackend(int fd);
 std::unique_ptr<Backend> MakeScriptBackendFromString(std::string bytes);
+std::unique_ptr<Backend> MakeTypedBackendForTests(std::vector<std::string> bursts);
 std::unique_ptr<Backend> MakeTerminalBackend();
 
 // Set by the hangup and termination signal handlers; a backend that sees it when

@@ -3,9 +3,12 @@
 // code page 437 byte; the table is in docs/keys.md.
 #include "platform/keyboard.h"
 
+#include <charconv>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -18,7 +21,9 @@ namespace {
 // enough for a terminal reached over a network, short enough that Esc alone
 // answers at once to the eye.
 constexpr int kEscapeDelayMs = 100;
-constexpr int kMaxSequenceLength = 16;
+// The parameters of the keys in the table take a few bytes; a sequence whose
+// parameters and intermediates are longer than this is no key the programs use.
+constexpr std::size_t kMaxSequenceLength = 16;
 
 struct KeyboardState {
   std::deque<int> pushedBack;  // bytes (or kEndOfInput) read ahead and not used
@@ -36,7 +41,12 @@ int NextByte(int timeoutMs) {
   return CurrentBackend().NextByte(timeoutMs);
 }
 
-void PushBack(int b) { g_keys.pushedBack.push_front(b); }
+// What NextByte gave and was found not to belong to the key being decoded: the
+// next key begins with it (a byte, or the end of input). A wait that saw nothing
+// leaves nothing to give back.
+void PushBack(int b) {
+  if (b != kNoByte) g_keys.pushedBack.push_front(b);
+}
 
 constexpr PcKey Extended(uint8_t scanCode) { return PcKey{0, scanCode}; }
 constexpr PcKey kUnknownKey = Extended(scan::kUnknown);
@@ -57,7 +67,7 @@ PcKey LetterKey(int final) {
 }
 
 // The key of "ESC [ n ~".
-PcKey TildeKey(int n) {
+PcKey TildeKey(unsigned n) {
   switch (n) {
     case 1: case 7: return Extended(scan::kHome);
     case 2: return Extended(scan::kIns);
@@ -75,41 +85,90 @@ PcKey TildeKey(int n) {
   }
 }
 
-// After "ESC [": parameters, then a final byte. A key with a modifier (Shift,
-// Ctrl, Alt: a second parameter other than 1) gave an extended code the programs
-// do not use, so it is the unknown key.
-PcKey DecodeCsi() {
-  int first = NextByte(kEscapeDelayMs);
-  if (first == '[') {  // Linux console F1..F5: ESC [ [ A..E
-    const int letter = NextByte(kEscapeDelayMs);
-    if (letter >= 'A' && letter <= 'E') return Extended(static_cast<uint8_t>(scan::kF1 + (letter - 'A')));
-    return kUnknownKey;
-  }
+// The bytes of a control sequence: parameter and intermediate bytes (digits, ';',
+// blanks, marks) up to a final byte, a letter or one of @ [ \ ] ^ _ ` { | } ~.
+bool IsSequenceByte(int b) { return b >= 0x20 && b <= 0x3F; }
+bool IsFinalByte(int b) { return b >= 0x40 && b <= 0x7E; }
+
+// A control sequence read to its final byte; params holds at most
+// kMaxSequenceLength bytes.
+struct Sequence {
   std::string params;
-  int b = first;
-  for (int length = 0; length < kMaxSequenceLength; ++length) {
-    if (b < 0) return kUnknownKey;
-    if (b >= 0x40 && b <= 0x7E) break;
-    params += static_cast<char>(b);
-    b = NextByte(kEscapeDelayMs);
+  int final = 0;
+};
+
+// The rest of a control sequence after its introducer. None when it is not a
+// whole, known-sized sequence: cut short by a pause or the end of input, broken by
+// a byte that cannot stand in it (a control code, Esc, a byte above 127, which the
+// next key then begins with), or longer than any key's (read to its end all the
+// same, so that none of it is typed).
+std::optional<Sequence> ReadSequence() {
+  Sequence sequence;
+  std::size_t length = 0;
+  int b = NextByte(kEscapeDelayMs);
+  for (; IsSequenceByte(b); b = NextByte(kEscapeDelayMs)) {
+    if (length++ < kMaxSequenceLength) sequence.params += static_cast<char>(b);
   }
-  if (b < 0x40 || b > 0x7E) return kUnknownKey;
+  if (!IsFinalByte(b)) {
+    PushBack(b);
+    return std::nullopt;
+  }
+  if (length > kMaxSequenceLength) return std::nullopt;
+  sequence.final = b;
+  return sequence;
+}
+
+// A parameter's number, read by its value; none when it is empty, holds anything
+// but digits (a minus sign too), or is too large to read (no key has it then).
+std::optional<unsigned> Number(std::string_view text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end) return std::nullopt;
+  return value;
+}
+
+// The key of "ESC [ [" and a letter, the Linux console's F1..F5.
+PcKey LinuxFunctionKey() {
+  const int letter = NextByte(kEscapeDelayMs);
+  if (letter >= 'A' && letter <= 'E') return Extended(static_cast<uint8_t>(scan::kF1 + (letter - 'A')));
+  if (!IsFinalByte(letter)) PushBack(letter);
+  return kUnknownKey;
+}
+
+// After "ESC [": a number (for a letter key 1, or none), then at most a second
+// one, the modifier. A key with a modifier (Shift, Ctrl, Alt: a second number
+// other than 1) gave an extended code the programs do not use, so it is the
+// unknown key.
+PcKey DecodeCsi() {
+  const std::optional<Sequence> sequence = ReadSequence();
+  if (!sequence) return kUnknownKey;
+  const std::string_view params = sequence->params;
+  if (params.empty() && sequence->final == '[') return LinuxFunctionKey();
   const std::size_t semicolon = params.find(';');
-  const std::string number = params.substr(0, semicolon);
-  if (semicolon != std::string::npos && params.substr(semicolon + 1) != "1") return kUnknownKey;
-  if (number.find_first_not_of("0123456789") != std::string::npos) return kUnknownKey;
-  if (b == '~') return number.empty() ? kUnknownKey : TildeKey(std::stoi(number));
-  if (!number.empty() && number != "1") return kUnknownKey;
-  return LetterKey(b);
+  const std::string_view number = params.substr(0, semicolon);
+  if (semicolon != std::string_view::npos && Number(params.substr(semicolon + 1)) != 1u) return kUnknownKey;
+  if (sequence->final == '~') {
+    const std::optional<unsigned> n = Number(number);
+    return n ? TildeKey(*n) : kUnknownKey;
+  }
+  if (!number.empty() && Number(number) != 1u) return kUnknownKey;
+  return LetterKey(sequence->final);
+}
+
+// After "ESC O": a final letter alone (a key with parameters carries a modifier).
+PcKey DecodeSs3() {
+  const std::optional<Sequence> sequence = ReadSequence();
+  return sequence && sequence->params.empty() ? LetterKey(sequence->final) : kUnknownKey;
 }
 
 // After a lone Esc byte: a sequence, Esc itself, or (at a terminal) Alt and a key.
 PcKey DecodeEscape() {
   const int b = NextByte(kEscapeDelayMs);
   if (b == '[') return DecodeCsi();
-  if (b == 'O') return LetterKey(NextByte(kEscapeDelayMs));
+  if (b == 'O') return DecodeSs3();
   if (b >= 0x20 && b < 0x7F && CurrentBackend().Interactive()) return kUnknownKey;
-  if (b != kNoByte) PushBack(b);
+  PushBack(b);
   return PcKey{27, 0};
 }
 
@@ -125,7 +184,7 @@ PcKey DecodeTypedCharacter(uint8_t lead) {
   while (bytes.size() < length) {
     const int b = NextByte(kEscapeDelayMs);
     if (b < 0 || (b & 0xC0) != 0x80) {
-      if (b != kNoByte) PushBack(b);
+      PushBack(b);
       break;
     }
     bytes += static_cast<char>(b);
@@ -150,7 +209,7 @@ std::optional<PcKey> TryNextKey() {
     case 0: {  // a raw PC pair, 0 then the scan code
       const int scanCode = NextByte(kEscapeDelayMs);
       if (scanCode >= 0) return Extended(static_cast<uint8_t>(scanCode));
-      if (scanCode == kEndOfInput) PushBack(scanCode);
+      PushBack(scanCode);
       return kUnknownKey;
     }
     default:

@@ -1,10 +1,11 @@
 // The script backend: keys are bytes read from a file descriptor (standard input
 // when it is not a terminal) or from a test's string; nothing is shown, tones and
-// waits are skipped.
+// waits are skipped. Beside it, a test's stand-in for a terminal's typing.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/backend.h"
 
@@ -64,6 +65,33 @@ class ScriptBackend final : public Backend {
   bool ended_ = false;
 };
 
+// Bytes typed in bursts with pauses between them, as the terminal backend hands
+// them on; nothing is shown. Only the decoder's side of a terminal is there.
+class TypedBackend final : public Backend {
+ public:
+  explicit TypedBackend(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
+
+  int NextByte(int timeoutMs) override {
+    while (burst_ < bursts_.size()) {
+      if (pos_ < bursts_[burst_].size()) return static_cast<uint8_t>(bursts_[burst_][pos_++]);
+      ++burst_;
+      pos_ = 0;
+      if (timeoutMs >= 0 && burst_ < bursts_.size()) return kNoByte;  // the pause passes
+    }
+    return kEndOfInput;
+  }
+
+  void Bell() override {}
+  void Delay(int) override {}
+  bool Interactive() const override { return true; }
+  void Restore() override {}
+
+ private:
+  std::vector<std::string> bursts_;
+  std::size_t burst_ = 0;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeScriptBackend(int fd) {
@@ -72,6 +100,10 @@ std::unique_ptr<Backend> MakeScriptBackend(int fd) {
 
 std::unique_ptr<Backend> MakeScriptBackendFromString(std::string bytes) {
   return std::make_unique<ScriptBackend>(-1, std::move(bytes));
+}
+
+std::unique_ptr<Backend> MakeTypedBackendForTests(std::vector<std::string> bursts) {
+  return std::make_unique<TypedBackend>(std::move(bursts));
 }
 
 }  // namespace platform
