@@ -173,6 +173,9 @@ bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record) {
 
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
   OpenIndex(index, name, keyLength, duplicates);
+  // Rebuilt, it would take the place of what someone put there: that is theirs to mend.
+  if (!EngineOk() && EngineError() == platform::ioerr::kNotPlainFile)
+    StopWithMessage(FileErrorMessage("open", name, EngineError()));
   if (!EngineOk() && EngineError() == DamagedFileError)
     platform::PutLine(name + " is damaged: " + Engine().Damage + ".");
   return EngineOk();

@@ -6,6 +6,7 @@
 #include "console/kit.h"
 #include "engine/engine.h"
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 
 namespace {
@@ -97,6 +98,10 @@ void StopWithMessage(std::string_view message) {
 }
 
 std::string FileErrorMessage(std::string_view action, std::string_view fileName, int code) {
+  if (code == platform::ioerr::kNotPlainFile)
+    return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + platform::LastRefusedName() +
+           " is a link or another special file, and the programs never write through one (error " +
+           std::to_string(code) + "). Remove it, or put the file itself in its place.";
   std::string reason = EngineErrorText(static_cast<uint16_t>(code));
   if (reason.empty()) reason = "error";
   return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + reason +

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "common/frame.h"
+#include "common/settings.h"
 #include "import/import.h"
 #include "platform/backend.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
   const bool makeNew = argc == 2 && std::string_view(argv[1]) == "--new";
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
   platform::UseScriptInput("");
   StartProgram(SettingsWriteBack::Never);
   SetEndOfRunProc(RemoveUnfinishedFiles);
+  // The files made take the permission bits of the CHIDENT.DAT here (none for others without one).
+  platform::SetNewFileModeFrom(SettingsFileName);
   if (makeNew) MakeNewChurch();
   RunTessload();
 }

@@ -92,6 +92,14 @@ std::optional<std::string> OtherCaseSpelling(const std::string& path) {
 // What an attempt below returns for a name that is not a plain file.
 constexpr int kNotPlainErrno = -1;
 
+// The last name refused as not a plain file, for the message that tells it.
+std::string g_refusedName;
+
+int Refused(const std::string& path) {
+  g_refusedName = path;
+  return ioerr::kNotPlainFile;
+}
+
 // Runs `attempt` (which returns 0 or an errno value) on the path, and when no
 // file of that spelling exists, on the same name in other letter case.
 template <typename Attempt>
@@ -104,7 +112,7 @@ int OnExistingFile(std::string_view name, Attempt attempt) {
       err = attempt(path);
     }
   }
-  if (err == kNotPlainErrno) return ioerr::kNotPlainFile;
+  if (err == kNotPlainErrno) return Refused(path);
   return err == 0 ? ioerr::kNone : PathErrorCode(path, err);
 }
 
@@ -168,10 +176,10 @@ int CreateNewFile(const std::string& path, File& file) {
       return PathErrorCode(path, errno);
     }
     if (S_ISDIR(st.st_mode)) return ioerr::kAccessDenied;
-    if (!S_ISREG(st.st_mode)) return ioerr::kNotPlainFile;
+    if (!S_ISREG(st.st_mode)) return Refused(path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return PathErrorCode(path, errno);
   }
-  return ioerr::kNotPlainFile;
+  return Refused(path);
 }
 
 // ---- Files held in memory (a test seam) ----------------------------------------
@@ -481,6 +489,8 @@ int MakeFolder(std::string_view name) {
   if (fd >= 0) close(fd);
   return err == 0 ? ioerr::kNone : PathErrorCode(path + "/.", err);
 }
+
+const std::string& LastRefusedName() { return g_refusedName; }
 
 void SetNewFileModeFrom(std::string_view name) {
   g_newFileMode = NewFileMode{};

@@ -76,6 +76,10 @@ int FileReplace(std::string_view from, std::string_view to);
 // The whole file's bytes (other letter case accepted as for FileOpen).
 int FileReadAll(std::string_view name, std::string& bytes);
 
+// The name that the last kNotPlainFile refused, as this system spells it: a file
+// written under a temporary name is refused by that name, which the message tells.
+const std::string& LastRefusedName();
+
 // Whether something other than a folder stands under the name (other letter case
 // accepted as for FileOpen); a link counts, for opening it then says why it is refused.
 bool FileExists(std::string_view name);
