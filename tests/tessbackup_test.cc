@@ -415,7 +415,8 @@ TEST_F(TessbackupTest, AnArchiveNamedAsADatabaseFileIsRefused) {
 }
 
 TEST_F(TessbackupTest, AnUnknownCommandLineIsTold) {
-  for (const Lines& arguments : {Lines{"--restore"}, Lines{"--mend"}, Lines{"A", "B"}}) {
+  for (const Lines& arguments :
+       {Lines{"--restore"}, Lines{"--mend"}, Lines{"A", "B"}, Lines{"--damaged"}, Lines{"--restore", "A", "--mend"}}) {
     const ProgramRun run = Tessbackup(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.output.starts_with("Usage: tessbackup [PATH]")) << run.output;
