@@ -86,23 +86,24 @@ std::string LockedDatabase() {
 
 // ---- The check of an archive's files ---------------------------------------------------
 
-// The files taken out into the check folder and walked as tesscheck walks a
-// database; one line per problem, none when all is well.
-std::vector<std::string> CheckCopy(const std::vector<ArchivedFile>& files) {
+// The check folder made anew; the prefix of its files.
+std::string MakeCheckFolder() {
   const std::string folder = State().checkFolder;
   RemoveCheckFolder();
   if (const int code = platform::MakeFolder(folder); code != kNone)
     Stop(FileErrorMessage("make the folder", folder, code) + " Nothing was changed.");
-  const std::string prefix = folder + "/";
-  for (const ArchivedFile& file : files)
-    if (const int code = platform::FileWriteAll(prefix + file.Name, file.Bytes, /*durable=*/false); code != kNone)
-      Stop(FileErrorMessage("write", prefix + file.Name, code) + " Nothing was changed.");
+  return folder + "/";
+}
+
+// The database in the check folder walked as tesscheck walks one: one line per
+// problem, none when it has no damage (notes are not told: they change nothing).
+std::vector<std::string> DamageInCheckFolder() {
+  const std::string prefix = State().checkFolder + "/";
   int16_t mail = 0, person = 0, envelope = 0;
   if (std::string bad = ReadSettingsCounters(prefix + SettingsFileName, SettingsFileName, mail, person, envelope);
       !bad.empty())
     return {bad};
   const integrity::Report report = integrity::CheckDatabase(prefix, {mail, person, envelope});
-  RemoveCheckFolder();
   std::vector<std::string> problems;
   for (const integrity::FileReport& file : report.Files)
     for (const std::string& problem : file.Check.Problems) problems.push_back(std::string(file.Name) + ": " + problem);
@@ -208,17 +209,21 @@ void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
   std::string back;
   ArchiveContents contents;
   const int code = platform::FileReadAll(path, back);
-  std::string why = code != kNone ? FileErrorMessage("read", path, code) : ReadArchive(back, true, contents);
+  std::string why = code != kNone ? FileErrorMessage("read", path, code) : ReadArchive(back, contents);
   if (why.empty() && contents.files != files) why = "its files are not those that were read";
   if (!why.empty()) {
     platform::FileDelete(path);
     Stop("The archive " + path + " does not read back as written (" + why + "); it was deleted.");
   }
-  if (const std::vector<std::string> problems = CheckCopy(contents.files); !problems.empty()) {
+  const std::string check = MakeCheckFolder();
+  for (const ArchivedFile& file : contents.files)
+    if (const int failed = platform::FileWriteAll(check + file.Name, file.Bytes, /*durable=*/false); failed != kNone)
+      Stop(FileErrorMessage("write", check + file.Name, failed) + " The archive " + path + " was written but not checked.");
+  if (const std::vector<std::string> problems = DamageInCheckFolder(); !problems.empty()) {
     SayProblems(problems);
-    Stop("Backup written: " + path + " (" + Counts(manifest) + "), but the database in it has " +
-                    ProblemCount(problems.size()) +
-                    ": run tesscheck. tessbackup --restore refuses an archive with problems.");
+    Stop("Backup written: " + path + " (" + Counts(manifest) + "), but the database in it is damaged: " +
+         ProblemCount(problems.size()) + ", listed above. Run tesscheck --repair; restoring this archive takes " +
+         "tessbackup --restore " + path + " --damaged.");
   }
   Say("Backup written and checked: " + path + " (" + Counts(manifest) + ")");
   platform::SetExitCode(0);
@@ -236,20 +241,66 @@ bool SettingsBesideDatabase(const std::string& prefix) {
   return fs::equivalent(ShownFolder(prefix), fs::current_path(error), error);
 }
 
-// Each file of the archive written durably as NAME.NEW beside the one it replaces;
-// CHIDENT.DAT with this installation's folders. Whether the folder lines differed.
-bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
+// The files of the archive at `path` written into the check folder as they are
+// read, each made durable, as a restore renames them into place; the run ends
+// with the reason when the archive is refused. The archive's list.
+Manifest TakeOut(const std::string& path) {
+  platform::File archiveFile;
+  if (const int code = platform::FileOpenForReading(path, archiveFile); code != kNone)
+    Stop(FileErrorMessage("read", path, code) + " Nothing was changed.");
+  const std::string check = MakeCheckFolder();
+  platform::File out;
+  std::string name;
+  int64_t offset = 0;
+  const auto fail = [&](const char* action, int code) {
+    Stop(FileErrorMessage(action, check + name, code) + " Nothing was changed.");
+  };
+  const auto finish = [&] {
+    if (!out.IsOpen()) return;
+    if (const int code = platform::FileCommit(out); code != kNone) fail("make durable", code);
+    if (const int code = platform::FileClose(out); code != kNone) fail("write", code);
+  };
+  const FileSink sink{[&](const std::string& next) {
+                        finish();
+                        name = next;
+                        offset = 0;
+                        if (const int code = platform::FileCreate(check + name, out); code != kNone) fail("create", code);
+                      },
+                      [&](std::string_view bytes) {
+                        std::size_t written = 0;
+                        const int code = platform::FileWriteAt(out, offset, bytes.data(), bytes.size(), written);
+                        if (code != kNone || written != bytes.size())
+                          fail("write", code != kNone ? code : platform::ioerr::kWriteFault);
+                        offset += static_cast<int64_t>(written);
+                      }};
+  Manifest manifest;
+  const std::string why = ReadArchiveFile(archiveFile, manifest, &sink);
+  platform::FileClose(archiveFile);
+  if (!why.empty()) Refuse(path, why);
+  finish();
+  return manifest;
+}
+
+// Each file taken out into the check folder renamed to NAME.NEW beside the one it
+// replaces, CHIDENT.DAT written anew there with this installation's folders, all
+// made durable. Whether the folder lines differed.
+bool Stage(const std::string& prefix, const Manifest& manifest) {
   bool foldersKept = false;
-  std::string current;
-  if (const int code = platform::FileReadAll(SettingsFileName, current); code != kNone)
-    Stop(FileErrorMessage("read", SettingsFileName, code) + " Nothing was changed.");
-  for (const ArchivedFile& file : files) {
+  const std::string check = State().checkFolder + "/";
+  for (const Manifest::Entry& file : manifest.Files) {
     const std::string staged = PathOf(prefix, file.Name) + ".NEW";
     State().staged.push_back(staged);
-    const std::string bytes =
-        file.Name == SettingsFileName ? WithFolderLines(file.Bytes, current, foldersKept) : file.Bytes;
-    if (const int code = platform::FileWriteAll(staged, bytes, /*durable=*/true); code != kNone)
-      Stop(FileErrorMessage("write", staged, code) + " Nothing was changed.");
+    int code = kNone;
+    if (file.Name == SettingsFileName) {
+      std::string current, restored;
+      if (code = platform::FileReadAll(SettingsFileName, current); code != kNone)
+        Stop(FileErrorMessage("read", SettingsFileName, code) + " Nothing was changed.");
+      if (code = platform::FileReadAll(check + file.Name, restored); code == kNone)
+        code = platform::FileWriteAll(staged, WithFolderLines(restored, current, foldersKept), /*durable=*/true);
+    } else {
+      code = platform::FileReplace(check + file.Name, staged);
+    }
+    if (code != kNone) Stop(FileErrorMessage("write", staged, code) + " Nothing was changed.");
   }
   for (const std::string& folder : {PathOf(prefix, MailFileName), std::string(SettingsFileName)})
     if (const int code = platform::SyncFolderOf(folder); code != kNone)
@@ -257,19 +308,20 @@ bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
   return foldersKept;
 }
 
-[[noreturn]] void Restore(const std::string& path) {
+// The archive's database put in place; with `damaged`, also one that has damage.
+[[noreturn]] void Restore(const std::string& path, bool damaged) {
   const std::string prefix = LockedDatabase();
-  std::string bytes;
-  if (const int code = platform::FileReadAll(path, bytes); code != kNone)
-    Stop(FileErrorMessage("read", path, code) + " Nothing was changed.");
-  ArchiveContents contents;
-  if (const std::string why = ReadArchive(bytes, true, contents); !why.empty()) Refuse(path, why);
-  if (const std::vector<std::string> problems = CheckCopy(contents.files); !problems.empty()) {
+  const Manifest manifest = TakeOut(path);
+  const std::vector<std::string> problems = DamageInCheckFolder();
+  if (!problems.empty()) {
     SayProblems(problems);
-    Refuse(path, "the database in it has " + ProblemCount(problems.size()));
+    if (!damaged)
+      Refuse(path, "the database in it is damaged: " + ProblemCount(problems.size()) +
+                       ", listed above. To restore it all the same, run tessbackup --restore " + path +
+                       " --damaged, then tesscheck --repair");
   }
   const auto held = [&](const std::string& name) {
-    return std::ranges::any_of(contents.files, [&](const ArchivedFile& file) { return file.Name == name; });
+    return std::ranges::any_of(manifest.Files, [&](const Manifest::Entry& file) { return file.Name == name; });
   };
 
   // The files now in place, kept so that the restore can be undone.
@@ -281,10 +333,10 @@ bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
   // One change of the database folder: every file of the archive renamed into
   // place, every database file it does not hold deleted (the next program builds
   // the indexes). CHIDENT.DAT goes with it when it stands in that folder.
-  const bool foldersKept = Stage(prefix, contents.files);
+  const bool foldersKept = Stage(prefix, manifest);
   const bool beside = SettingsBesideDatabase(prefix);
   FolderChange change;
-  for (const ArchivedFile& file : contents.files)
+  for (const Manifest::Entry& file : manifest.Files)
     if (file.Name != SettingsFileName || beside) change.Renames.emplace_back(file.Name + ".NEW", file.Name);
   for (const std::string& name : ArchivableNames())
     if (name != SettingsFileName && !held(name) && platform::FileExists(prefix + name))
@@ -307,7 +359,9 @@ bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
   }
   State().staged.clear();
   if (foldersKept) Say("CHIDENT.DAT keeps the folders of this installation (ReportPath and DatabasePath).");
-  Say("Restored " + path + ": " + Counts(contents.manifest) + "; the files before it are in " + prefix + kept + "/");
+  Say("Restored " + path + ": " + Counts(manifest) + "; the files before it are in " + prefix + kept + "/");
+  if (!problems.empty())
+    Say("The database restored is damaged: " + ProblemCount(problems.size()) + ", listed above. Run tesscheck --repair next.");
   platform::SetExitCode(0);
   ShutDown();
 }
@@ -329,12 +383,12 @@ bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
   std::size_t width = 0;
   for (const std::string& name : names) width = std::max(width, name.size() + 2);
   for (std::string name : names) {
-    std::string bytes;
-    ArchiveContents contents;
-    const int code = platform::FileReadAll(prefix + name, bytes);
-    const std::string why = code != kNone ? FileErrorMessage("read", name, code) : ReadArchive(bytes, false, contents);
-    const std::string what =
-        why.empty() ? "made " + contents.manifest.Made + ": " + Counts(contents.manifest) : "cannot be read: " + why;
+    platform::File file;
+    Manifest manifest;
+    const int code = platform::FileOpenForReading(prefix + name, file);
+    const std::string why = code != kNone ? FileErrorMessage("read", name, code) : ReadArchiveFile(file, manifest, nullptr);
+    platform::FileClose(file);
+    const std::string what = why.empty() ? "made " + manifest.Made + ": " + Counts(manifest) : "cannot be read: " + why;
     name.resize(width, ' ');
     Say(name + what);
   }
@@ -397,7 +451,9 @@ void RunTessbackup(BackupMode mode, const std::string& path) {
     case BackupMode::Backup:
       Backup(path);
     case BackupMode::Restore:
-      Restore(path);
+      Restore(path, false);
+    case BackupMode::RestoreDamaged:
+      Restore(path, true);
     case BackupMode::List:
       List();
   }

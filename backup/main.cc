@@ -1,7 +1,7 @@
-// tessbackup [PATH] | --restore FILE | --list: writes the database named by
-// CHIDENT.DAT in the current folder into one checked archive, restores one, or
-// lists those in the report folder; exit code 0 on success, 1 on failure, 2 for a
-// command line it does not know.
+// tessbackup [PATH] | --restore FILE [--damaged] | --list: writes the database
+// named by CHIDENT.DAT in the current folder into one checked archive, restores
+// one, or lists those in the report folder; exit code 0 on success, 1 on failure
+// or a database backed up with damage, 2 for a command line it does not know.
 #include <string>
 #include <string_view>
 
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   BackupMode mode = BackupMode::Backup;
   std::string path;
-  if (first == "--restore" && argc == 3) {
-    mode = BackupMode::Restore;
+  if (first == "--restore" && (argc == 3 || (argc == 4 && std::string_view(argv[3]) == "--damaged"))) {
+    mode = argc == 4 ? BackupMode::RestoreDamaged : BackupMode::Restore;
     path = argv[2];
   } else if (first == "--list" && argc == 2) {
     mode = BackupMode::List;
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   } else {
     platform::PrintLine("Usage: tessbackup [PATH]         (write an archive of the database, and check it)");
     platform::PrintLine("       tessbackup --restore FILE (put the database of an archive in place)");
+    platform::PrintLine("       tessbackup --restore FILE --damaged (the same, also when that database has damage)");
     platform::PrintLine("       tessbackup --list         (the archives in the report folder)");
     return 2;
   }

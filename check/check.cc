@@ -34,9 +34,7 @@ void Tell(const integrity::Report& report) {
     Say("  " + integrity::Line(finding) + (finding.Problem ? "" : " (no damage)"));
 }
 
-std::string ProblemCount(int problems) {
-  return std::to_string(problems) + (problems == 1 ? " problem" : " problems");
-}
+std::string Count(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 
@@ -46,7 +44,7 @@ void RunTesscheck(CheckMode mode) {
   Say("Checking the database in " + ShownFolder(prefix));
   integrity::Report report = integrity::CheckDatabase(prefix, SettingsCounters());
   Tell(report);
-  if (mode == CheckMode::Repair && report.Problems() > 0) {
+  if (mode == CheckMode::Repair && ForRepair(report)) {
     Say("Repairing.");
     if (RepairDatabase(prefix, report, Say)) {
       Say("Checking again.");
@@ -54,13 +52,15 @@ void RunTesscheck(CheckMode mode) {
       Tell(report);
     }
   }
-  const int problems = report.Problems();
-  if (problems == 0) {
+  const int problems = report.Problems(), notes = report.Notes();
+  if (problems == 0 && notes == 0) {
     Say("All is well.");
+  } else if (problems == 0) {
+    Say("No damage; " + Count(notes, "note", "notes") + ".");
   } else if (mode == CheckMode::Check) {
-    Say(ProblemCount(problems) + " found. tesscheck --repair mends the files after copying them aside.");
+    Say(Count(problems, "problem", "problems") + " found. tesscheck --repair mends the files after copying them aside.");
   } else {
-    Say(ProblemCount(problems) + " left that a repair cannot mend.");
+    Say(Count(problems, "problem", "problems") + " left that a repair cannot mend.");
   }
   platform::SetExitCode(problems == 0 ? 0 : 1);
   ShutDown();

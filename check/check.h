@@ -15,15 +15,21 @@ enum class CheckMode { Check, Repair };
 
 // The whole run in the folder that holds CHIDENT.DAT: the folder locked and
 // recovered as by every program, one line per file with its counts, one line per
-// problem, a summary line; with Repair, the repair and the check again. Exit code
-// 0 when all is well at the end, 1 when not (also when the run stops early).
+// problem and per note, a summary line; with Repair, the repair and the check
+// again. Exit code 0 when there is no damage at the end (notes change nothing), 1
+// when there is (also when the run stops early).
 [[noreturn]] void RunTesscheck(CheckMode mode);
+
+// Whether the report holds what a repair is asked to look at: damage, or counters
+// below the numbers in use.
+bool ForRepair(const integrity::Report& report);
 
 // Mends what the report holds that a repair can mend: the free chain of every
 // data file with a damaged header, chain or slots; every index, when any file or
 // any index was found wrong; a damaged ENVNUMB.IDX deleted (TESSUTIL makes it);
-// counters raised to the numbers in use. Each file it changes is copied into the
-// folder DAMAGED-YYYYMMDD-HHMMSS beside them first. Says what it does line by
-// line; false when nothing needed mending.
+// counters raised to the numbers in use, the one note it mends. Each damaged file
+// it changes (with CHIDENT.DAT) is copied into the folder DAMAGED-YYYYMMDD-HHMMSS
+// beside them first; raising counters alone copies nothing. Says what it does line
+// by line; false when nothing needed mending.
 bool RepairDatabase(const std::string& prefix, const integrity::Report& report,
                     const std::function<void(const std::string&)>& say);

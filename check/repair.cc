@@ -24,10 +24,16 @@ struct Plan {
   std::vector<const integrity::DataFileKind*> dataFiles;  // slots and free chain rebuilt
   std::vector<const integrity::IndexedFile*> indexes;      // rebuilt from their data files
   bool envelopeIndex = false;                               // damaged: deleted
-  bool counters = false;                                    // raised to the numbers in use
+  bool counters = false;                                    // raised to the numbers in use: a note
 
-  bool Empty() const { return dataFiles.empty() && indexes.empty() && !envelopeIndex && !counters; }
+  bool Damage() const { return !dataFiles.empty() || !indexes.empty() || envelopeIndex; }
+  bool Empty() const { return !Damage() && !counters; }
 };
+
+bool CountersBelow(const integrity::Report& report) {
+  return std::ranges::any_of(report.Findings,
+                             [](const integrity::Finding& finding) { return finding.File == SettingsFileName; });
+}
 
 bool Damaged(const integrity::Report& report, const std::string& name) {
   const integrity::FileReport* file = integrity::FileIn(report, name);
@@ -47,8 +53,7 @@ Plan PlanRepair(const integrity::Report& report) {
     for (const integrity::Finding& finding : report.Findings)
       if (finding.Problem && finding.File == pair.Index.Name) structural = true;
   }
-  for (const integrity::Finding& finding : report.Findings)
-    if (finding.Problem && finding.File == SettingsFileName) plan.counters = true;
+  plan.counters = CountersBelow(report);
   plan.envelopeIndex = Damaged(report, integrity::EnvelopeIndex().Name);
   if (!structural) return plan;
   // Every index over a data file that is there; the history's also when its file
@@ -186,7 +191,7 @@ void RaiseCounters(const std::string& prefix, const Say& say) {
   for (const auto& c : counters) {
     if (c.counter >= c.inUse) continue;
     say(std::string(SettingsFileName) + ": the " + c.what + " counter raised from " + std::to_string(c.counter) +
-        " to " + std::to_string(c.inUse));
+        " to " + std::to_string(c.inUse) + " (a note mended)");
     c.counter = static_cast<int16_t>(c.inUse);
   }
   if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
@@ -194,13 +199,15 @@ void RaiseCounters(const std::string& prefix, const Say& say) {
 
 }  // namespace
 
+bool ForRepair(const integrity::Report& report) { return report.Problems() > 0 || CountersBelow(report); }
+
 bool RepairDatabase(const std::string& prefix, const integrity::Report& report, const Say& say) {
   const Plan plan = PlanRepair(report);
   if (plan.Empty()) {
     say("Nothing here is for a repair to mend.");
     return false;
   }
-  CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
+  if (plan.Damage()) CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
   for (const integrity::DataFileKind* kind : plan.dataFiles) RebuildSlots(prefix, *kind, say);
   for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
   if (plan.envelopeIndex) {

@@ -1,6 +1,7 @@
 // Opening, rebuilding and closing the main database.
 #include "common/database.h"
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -72,8 +73,11 @@ void CloseOpenedIndexes(Database& db) {
     if (entry.index.File.Handle.IsOpen()) CloseIndex(entry.index);
 }
 
-// Numbers stored in the records, read once a run. Numbers stored later in the run
-// come from the counters, which have moved past them by then.
+// Numbers stored in the records, read once a run: the main files through the
+// engine, the history's persons from their file (it is open only while a copy is
+// made, which hands out no number). Numbers stored later in the run come from the
+// counters, which have moved past them by then. The integrity walk counts the same
+// numbers (integrity::HighestNumbersInUse), so a counter below them is only a note.
 bool NumberInUse(NumberKind kind, int16_t number) {
   Database& db = Db();
   if (!db.DataFilesOpen) return false;
@@ -87,12 +91,19 @@ bool NumberInUse(NumberKind kind, int16_t number) {
       GetRec(db.MailFile, slot, &family);
       if (family.Status == 0) add(NumberKind::Mail, family.MailNumber);
     }
+    const auto addMember = [&](const MemberRecord& member) {
+      add(NumberKind::Person, member.PersonId);
+      add(NumberKind::Envelope, member.EnvelopeNumber);
+    };
     MemberRecord member;
     for (DataRef slot = 1; slot < SlotCount(db.MemberFile); ++slot) {
       GetRec(db.MemberFile, slot, &member);
-      if (member.Status != 0) continue;
-      add(NumberKind::Person, member.PersonId);
-      add(NumberKind::Envelope, member.EnvelopeNumber);
+      if (member.Status == 0) addMember(member);
+    }
+    for (const auto& [slot, bytes] : integrity::ScanSlots(DatabaseFile(HistoryFileName), MemberRecordLength).Live) {
+      std::memcpy(&member, bytes.data(), sizeof member);
+      add(NumberKind::Mail, member.MailNumber);
+      addMember(member);
     }
   }
   return (*db.NumbersInUse)[static_cast<std::size_t>(kind)].count(number) > 0;

@@ -320,9 +320,11 @@ std::vector<Finding> CountersBelowNumbersInUse(const std::string& prefix, const 
                 {"envelope", counters.Envelope, highest.Envelope}};
   for (const auto& c : checks)
     if (c.counter < c.inUse)
-      found.push_back({SettingsFileName, std::string("the ") + c.what + " counter " + std::to_string(c.counter) +
-                                          " is below " + std::to_string(c.inUse) + ", the highest " + c.what +
-                                          " number in use"});
+      found.push_back({SettingsFileName,
+                       std::string("the ") + c.what + " counter " + std::to_string(c.counter) + " is below " +
+                           std::to_string(c.inUse) + ", the highest " + c.what +
+                           " number in use; the programs pass over numbers in use when they hand one out",
+                       false});
   return found;
 }
 
@@ -337,6 +339,10 @@ int Report::Problems() const {
   for (const FileReport& file : Files) count += static_cast<int>(file.Check.Problems.size());
   for (const Finding& finding : Findings) count += finding.Problem ? 1 : 0;
   return count;
+}
+
+int Report::Notes() const {
+  return static_cast<int>(std::ranges::count(Findings, false, &Finding::Problem));
 }
 
 Report CheckDatabase(const std::string& prefix, const Counters& counters) {

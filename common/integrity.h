@@ -50,11 +50,14 @@ const IndexKind& EnvelopeIndex();
 // the data files, their indexes and ENVNUMB.IDX.
 const std::vector<std::string>& FolderFileNames();
 
-// Something wrong with a file, or worth saying about it.
+// Something wrong with a file, or worth saying about it. The one rule of what is
+// damage: a Problem is a file no program could have written, a record the engine
+// cannot read, an index out of step; anything else is a note, a normal state of a
+// church that is said but never makes a check, a backup or a restore fail.
 struct Finding {
   std::string File;  // the bare name
   std::string Text;
-  bool Problem = true;  // false: said, but no damage (a second record of one key, an index to rebuild)
+  bool Problem = true;  // false: a note (a second record of one key, an index to rebuild, a counter below)
 };
 // "FILE: text".
 std::string Line(const Finding& finding);
@@ -99,8 +102,10 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 std::vector<Finding> DanglingRecords(const std::string& prefix);
 
 // The counters of CHIDENT.DAT against the highest mail, person and envelope numbers
-// in the members and families, main and history: a counter below would hand out a
-// number in use again.
+// in the members and families, main and history. A counter below them is a note, not
+// damage: it is the normal state of a church that types envelope numbers by hand
+// ("man"), or of one just loaded by tessload, and the programs pass over the numbers
+// in use when they hand one out (NumberInUse in common/database.cc).
 struct Counters {
   int Mail = 0, Person = 0, Envelope = 0;
 };
@@ -122,7 +127,8 @@ struct FileReport {
 struct Report {
   std::vector<FileReport> Files;
   std::vector<Finding> Findings;
-  int Problems() const;
+  int Problems() const;  // the damage
+  int Notes() const;
 };
 Report CheckDatabase(const std::string& prefix, const Counters& counters);
 // The report's line of the named file; none for ENVNUMB.IDX when it is absent.

@@ -272,9 +272,9 @@ void CloseIndexAs(KeyIndex& idx, std::string_view finalName);
 inline constexpr const char* JournalFileName = "TESS.JNL";
 
 // The CRC-32 (the polynomial of zip and PNG) that proves a journal whole; the
-// backup archives' lists of files carry it too.
-// `previous` continues the CRC of bytes that came before.
-uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous = 0);
+// backup archives' lists of files carry it too. Given the CRC-32 of the bytes
+// before, that of them and these together, for bytes read a piece at a time.
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t before = 0);
 
 // Renames (each over its target) and deletions of whole files in the journal's
 // folder, by bare name, that are finished at the next start once begun.

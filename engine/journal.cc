@@ -305,9 +305,9 @@ int PlayJournal(const Journal& journal, std::string& failedName, std::vector<std
 
 using engine_internal::Journal;
 
-uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t previous) {
+uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t before) {
   static constexpr std::array<uint32_t, 256> kTable = engine_internal::MakeCrcTable();
-  uint32_t c = previous ^ 0xFFFFFFFFu;
+  uint32_t c = before ^ 0xFFFFFFFFu;
   for (uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }

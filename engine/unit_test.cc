@@ -477,4 +477,15 @@ TEST_F(UnitTest, AnIndexBuiltUnderATemporaryNameTakesTheOldOnesPlace) {
   CloseIndex(idx);
 }
 
+// The CRC-32 of bytes taken in pieces is that of the whole: the check value of
+// "123456789" is CBF43926 however it is cut.
+TEST(Crc32Test, PiecesGiveTheCrcOfTheWhole) {
+  const std::string text = "123456789";
+  const auto crc = [](std::string_view bytes, uint32_t before = 0) {
+    return Crc32(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), before);
+  };
+  for (std::size_t cut = 0; cut <= text.size(); ++cut)
+    EXPECT_EQ(crc(text.substr(cut), crc(text.substr(0, cut))), 0xCBF43926u) << cut;
+}
+
 }  // namespace

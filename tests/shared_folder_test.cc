@@ -98,8 +98,9 @@ TEST_F(SharedFolderTest, ALinkPlantedUnderANameTheProgramsWriteIsNeverWrittenThr
       {"MAILNAM.IDX.NEW", "an index rebuilt at start", [&] { fs::remove(Path("MAILNAM.IDX")); }, {}, "'0' Enter",
        "Error 1010: Not a plain file; a link is never followed\r\n\r\nFile: MAILNAM.IDX.NEW", true},
       {"MAIL.TBF.NEW", "a data file built by tessload", [&] { Export(); }, {TESSLOAD_PATH}, ""},
+      // The restore renames the file it checked over the name, which takes the link away.
       {"MEMBERS.TBF.NEW", "a data file put back by a restore", [] {},
-       {TESSBACKUP_PATH, "--restore", backups / "SMALL.tar.gz"}, ""},
+       {TESSBACKUP_PATH, "--restore", backups / "SMALL.tar.gz"}, "", "Restored "},
       {"MAIL.CSV.tmp", "a CSV file of the export", [] {}, {TESSUTIL_PATH}, "'4' Enter '0' Enter"},
       {"OUT.tar.gz.NEW", "a backup being written", [] {}, {TESSBACKUP_PATH, "OUT.tar.gz"}, ""},
       {"MLABELS.REP", "a report", [] {}, {TESSREP_PATH}, "'1' Enter '0' Enter"},

@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -259,22 +260,112 @@ TEST_F(TessbackupTest, DamagedAndForeignArchivesAreRefused) {
   }
 }
 
-// A database with a problem is written, but told with exit code 1, and its archive
-// is refused by a restore.
-TEST_F(TessbackupTest, ABackupOfADamagedDatabaseIsWrittenAndTold) {
+// A church that types envelope numbers by hand leaves the envelope counter below
+// the numbers in use: a note, not damage, so its nightly backup passes and restores.
+TEST_F(TessbackupTest, TheBackupOfAChurchWithManualEnvelopeNumbersPassesAndRestores) {
+  WriteRaw("CHIDENT.DAT", WithLine(WithLine(ReadRaw("CHIDENT.DAT"), 3, "0"), 5, "man"));
+  const auto backedUp = DatabaseFiles(Folder());
+  const std::string archive = GoodBackup();
+  Run(TESSMAIN_PATH, "'1' Enter Enter Enter Enter Enter 'Ann' Enter 'Zeller' Enter '3 Mill Rd' PgDn "
+                     "Enter 'Ann' PgDn PgDn '0' Enter '0' Enter");
+  const ProgramRun run = Tessbackup({"--restore", archive});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.output.starts_with("Restored " + archive + ": " + kSampleCounts)) << run.output;
+  EXPECT_TRUE(DatabaseFiles(Folder()) == backedUp);
+}
+
+// A database with damage is written, but told with exit code 1. Its archive is
+// refused by a restore that names --damaged, and restored by one with it, the
+// damage listed and the repair named; a repair then mends it.
+TEST_F(TessbackupTest, ADamagedDatabaseIsBackedUpAndRestoredOnlyWhenAskedFor) {
   std::string mail = ReadRaw(MailFileName);
   mail[4] = 1;  // a free count without a free chain
   WriteRaw(MailFileName, mail);
+  const auto damaged = DatabaseFiles(Folder());
   const ProgramRun run = Tessbackup({"KEPT.tar.gz"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, "  MAIL.TBF: no free chain but a free count of 1\n"
-                        "Backup written: KEPT.tar.gz (40 families, 104 members), but the database in it has 1 problem: "
-                        "run tesscheck. tessbackup --restore refuses an archive with problems.\n");
-  const auto before = FolderContents();
-  const ProgramRun restore = Tessbackup({"--restore", "KEPT.tar.gz"});
+  const std::string damage = "  MAIL.TBF: no free chain but a free count of 1\n";
+  EXPECT_EQ(run.output, damage + "Backup written: KEPT.tar.gz (40 families, 104 members), but the database in it is "
+                                 "damaged: 1 problem, listed above. Run tesscheck --repair; restoring this archive "
+                                 "takes tessbackup --restore KEPT.tar.gz --damaged.\n");
+  ASSERT_EQ(RunCommand({TESSCHECK_PATH, "--repair"}, Folder(), "").exitCode, 0);
+  const auto repaired = FolderContents();
+
+  ProgramRun restore = Tessbackup({"--restore", "KEPT.tar.gz"});
   EXPECT_EQ(restore.exitCode, 1);
-  EXPECT_TRUE(Shows(restore, "is refused: the database in it has 1 problem. Nothing was changed.")) << restore.output;
-  EXPECT_TRUE(FolderContents() == before);
+  EXPECT_EQ(restore.output, damage + "The archive KEPT.tar.gz is refused: the database in it is damaged: 1 problem, "
+                                     "listed above. To restore it all the same, run tessbackup --restore KEPT.tar.gz "
+                                     "--damaged, then tesscheck --repair. Nothing was changed.\n");
+  EXPECT_TRUE(FolderContents() == repaired);
+
+  restore = Tessbackup({"--restore", "KEPT.tar.gz", "--damaged"});
+  EXPECT_EQ(restore.exitCode, 0) << restore.output;
+  const std::string kept = NameStarting("BEFORE-RESTORE-");
+  EXPECT_EQ(restore.output, damage + "Restored KEPT.tar.gz: " + kSampleCounts + "; the files before it are in " +
+                                kept + "/\nThe database restored is damaged: 1 problem, listed above. Run tesscheck "
+                                "--repair next.\n");
+  EXPECT_TRUE(DatabaseFiles(Folder()) == damaged);
+  EXPECT_EQ(ReadRaw(kept + "/" + MailFileName), repaired.at(MailFileName));
+  EXPECT_EQ(RunCommand({TESSCHECK_PATH, "--repair"}, Folder(), "").exitCode, 0);
+}
+
+// Decompression bombs of about 1 MB that unpack to a gigabyte: files far longer
+// than the list says, or a list that claims more than any database holds. Each is
+// refused before it is unpacked, the program staying within 64 MiB.
+TEST_F(TessbackupTest, ADecompressionBombIsRefusedWithinTheMemoryBound) {
+  constexpr int64_t kEach = int64_t{250} << 20;
+  const char* const names[] = {"CHIDENT.DAT", MailFileName, MemberFileName, ExtraFileName};
+  const auto bomb = [&](int64_t listed) {
+    std::string list = "TESSBACKUP 1\nMade 2025-03-07 09:15:30\nFamilies 0\nMembers 0\n";
+    for (const char* name : names) list += "File " + std::string(name) + " " + std::to_string(listed) + " 0\n";
+    std::string bytes;
+    archive* a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_ustar(a);
+    archive_write_open2(a, &bytes, nullptr, Append, nullptr, nullptr);
+    const auto add = [&](const std::string& name, int64_t size, const std::string& data) {
+      archive_entry* entry = archive_entry_new();
+      archive_entry_set_pathname(entry, name.c_str());
+      archive_entry_set_filetype(entry, AE_IFREG);
+      archive_entry_set_perm(entry, 0644);
+      archive_entry_set_size(entry, size);
+      archive_write_header(a, entry);
+      for (int64_t at = 0; at < size; at += static_cast<int64_t>(data.size()))
+        archive_write_data(a, data.data(), static_cast<std::size_t>(std::min<int64_t>(size - at, data.size())));
+      archive_entry_free(entry);
+    };
+    add(ManifestName, static_cast<int64_t>(list.size()), list);
+    const std::string zeros(1 << 20, '\0');
+    for (const char* name : names) add(name, kEach, zeros);
+    archive_write_free(a);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    int64_t listed;
+    std::string why;
+  } cases[] = {
+      {"files longer than listed", 512, "CHIDENT.DAT is not the file TESSBACKUP.TXT lists: it was altered"},
+      {"a list beyond the largest database", kEach,
+       "its TESSBACKUP.TXT lists CHIDENT.DAT of 262144000 bytes, more than the largest database the format allows "
+       "(9,999 families) holds"},
+  };
+  const ScratchFolder elsewhere;
+  const auto before = FolderContents();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = elsewhere / "BOMB.tar.gz";
+    const std::string bytes = bomb(c.listed);
+    EXPECT_LT(bytes.size(), 2u << 20) << "a bomb of about 1 MB";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const ProgramRun run = Tessbackup({"--restore", path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "The archive " + path + " is refused: " + c.why + ". Nothing was changed.\n");
+    EXPECT_TRUE(FolderContents() == before);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "the largest program run used this many KiB";
+  }
 }
 
 // The archives in the report folder, named by date, with what TESSBACKUP.TXT says;
@@ -324,7 +415,8 @@ TEST_F(TessbackupTest, AnArchiveNamedAsADatabaseFileIsRefused) {
 }
 
 TEST_F(TessbackupTest, AnUnknownCommandLineIsTold) {
-  for (const Lines& arguments : {Lines{"--restore"}, Lines{"--mend"}, Lines{"A", "B"}}) {
+  for (const Lines& arguments :
+       {Lines{"--restore"}, Lines{"--mend"}, Lines{"A", "B"}, Lines{"--damaged"}, Lines{"--restore", "A", "--mend"}}) {
     const ProgramRun run = Tessbackup(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.output.starts_with("Usage: tessbackup [PATH]")) << run.output;

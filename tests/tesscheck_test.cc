@@ -184,6 +184,65 @@ TEST_F(TesscheckTest, TheDatabaseIsWhereTheSettingsSay) {
   EXPECT_EQ(FolderNames(), (Lines{"CHIDENT.DAT", "CHURCH"}));
 }
 
+// Counters below the numbers in use are the normal state of a church that types
+// envelope numbers by hand, and of one just loaded: notes, which leave the exit
+// code 0. A repair raises the counters and does nothing else: no copies.
+TEST_F(TesscheckTest, CountersBelowTheNumbersInUseAreNotes) {
+  const std::string passOver = " number in use; the programs pass over numbers in use when they hand one out";
+  const struct {
+    const char* what;
+    std::string settings;
+    Lines notes;
+    Lines raised;
+  } cases[] = {
+      {"envelope numbers typed by hand",
+       [] {
+         std::string text = SettingsText(3, 5, 0);
+         return text.replace(text.find("\r\nseq\r\n"), 7, "\r\nman\r\n");
+       }(),
+       {"CHIDENT.DAT: the envelope counter 0 is below 105, the highest envelope" + passOver},
+       {"CHIDENT.DAT: the envelope counter raised from 0 to 105 (a note mended)"}},
+      {"counters not set after a load",
+       SettingsText(0, 0, 0),
+       {"CHIDENT.DAT: the mail counter 0 is below 3, the highest mail" + passOver,
+        "CHIDENT.DAT: the person counter 0 is below 5, the highest person" + passOver,
+        "CHIDENT.DAT: the envelope counter 0 is below 105, the highest envelope" + passOver},
+       {"CHIDENT.DAT: the mail counter raised from 0 to 3 (a note mended)",
+        "CHIDENT.DAT: the person counter raised from 0 to 5 (a note mended)",
+        "CHIDENT.DAT: the envelope counter raised from 0 to 105 (a note mended)"}},
+  };
+  ChurchFiles church = SmallChurch();
+  for (std::size_t k = 0; k < church.members.size(); ++k) church.members[k].EnvelopeNumber = static_cast<int16_t>(101 + k);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+    WriteChurch(church, c.settings);
+    Run(TESSMAIN_PATH, "'0' Enter");
+    const auto before = FolderContents();
+    const ProgramRun check = Check();
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    Lines notes;
+    for (const std::string& note : c.notes) notes.push_back("  " + note + " (no damage)");
+    std::string expected;
+    for (const std::string& note : notes) expected += note + "\n";
+    EXPECT_TRUE(check.output.ends_with(expected + "No damage; " + std::to_string(notes.size()) +
+                                       (notes.size() == 1 ? " note.\n" : " notes.\n")))
+        << check.output;
+    EXPECT_TRUE(FolderContents() == before);
+
+    const ProgramRun repair = Check({"--repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.output;
+    std::string raised = "Repairing.\n";
+    for (const std::string& line : c.raised) raised += line + "\n";
+    EXPECT_TRUE(Shows(repair, raised + "Checking again.\n")) << repair.output;
+    EXPECT_TRUE(repair.output.ends_with("All is well.\n")) << repair.output;
+    auto after = FolderContents();
+    EXPECT_NE(after["CHIDENT.DAT"], before.at("CHIDENT.DAT"));
+    after["CHIDENT.DAT"] = before.at("CHIDENT.DAT");
+    EXPECT_TRUE(after == before) << "only CHIDENT.DAT changes, and nothing is copied aside";
+  }
+}
+
 TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
   const std::string robert = ShowKey(FamilyKey(MakeFamily(1, "Anderson", "Robert")));
   const std::string ellen = ShowKey(FamilyKey(MakeFamily(2, "Baker", "Ellen")));
@@ -258,10 +317,6 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
        {"MEMBX.IDX: slot 5 (key " + ShowKey(ExtraKey(8, 1)) + ") of MEMBEXT.TBF is not reached through it",
         "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
        {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"}},
-      {"counters below the numbers in use",
-       [&] { WriteRaw("CHIDENT.DAT", SettingsText(2, 4, 0)); },
-       {"CHIDENT.DAT: the mail counter 2 is below 3, the highest mail number in use",
-        "CHIDENT.DAT: the person counter 4 is below 5, the highest person number in use"}},
       {"the history's data file damaged",
        [&] { Put(HistoryFileName, 4, Int32(1)); },
        {"MEMBHIST.TBF: no free chain but a free count of 1"}},

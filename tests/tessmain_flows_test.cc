@@ -92,22 +92,38 @@ TEST_F(TessmainFlowsTest, AddingAFamilyWithTwoMembersAndExtraLines) {
 }
 
 // Counters that wrapped (or were set back) never hand out a number still in use:
-// mail numbers 1 to 3, persons 1 to 5 and envelopes 1 and 2 are taken.
+// mail numbers 1 to 3, persons 1 to 5 and envelopes 1 and 2 are taken, in the main
+// files, or those of the family of Robert and Ruth Anderson (mail 1, persons and
+// envelopes 1 and 2) in the history alone (copied there, then gone from the main
+// files).
 TEST_F(TessmainFlowsTest, AWrappedCounterPassesOverNumbersInUse) {
   ChurchFiles church = SmallChurch();
   church.members[0].EnvelopeNumber = 1;
   church.members[1].EnvelopeNumber = 2;
-  WriteChurch(church, 9999, 9999, 9999);
-  // One member, whose envelope number is asked for ("seq": Backspace, then a letter).
-  Run("'1' Enter Enter Enter Enter Enter Enter 'Smith' PgDn "
-      "Enter Enter Enter Enter Backspace 'a' PgDn PgDn '0' Enter '0' Enter");
-  const std::vector<MemberRecord> members = MembersOf(4);
-  ASSERT_EQ(members.size(), 1u) << "the new family has mail number 4";
-  EXPECT_EQ(members[0].PersonId, 6);
-  EXPECT_EQ(members[0].EnvelopeNumber, 3);
-  EXPECT_EQ(SettingsLine(1), "4");
-  EXPECT_EQ(SettingsLine(2), "6");
-  EXPECT_EQ(SettingsLine(3), "3");
+  for (const bool history : {false, true}) {
+    SCOPED_TRACE(history ? "in the history" : "in the main files");
+    WriteChurch(church);
+    if (history) {
+      ProgramTest::Run(TESSUTIL_PATH, "'3' Enter 'END' Enter 'y' '0' Enter");
+      ChurchFiles main = church;
+      std::erase_if(main.families, [](const FamilyRecord& f) { return f.MailNumber == 1; });
+      std::erase_if(main.members, [](const MemberRecord& m) { return m.MailNumber == 1; });
+      std::erase_if(main.extras, [](const MemberExtraRecord& x) { return x.PersonId <= 2; });
+      WriteChurch(main, 9999, 9999, 9999);
+    } else {
+      WriteChurch(church, 9999, 9999, 9999);
+    }
+    // One member, whose envelope number is asked for ("seq": Backspace, then a letter).
+    Run("'1' Enter Enter Enter Enter Enter Enter 'Smith' PgDn "
+        "Enter Enter Enter Enter Backspace 'a' PgDn PgDn '0' Enter '0' Enter");
+    const std::vector<MemberRecord> members = MembersOf(4);
+    ASSERT_EQ(members.size(), 1u) << "the new family has mail number 4";
+    EXPECT_EQ(members[0].PersonId, 6);
+    EXPECT_EQ(members[0].EnvelopeNumber, 3);
+    EXPECT_EQ(SettingsLine(1), "4");
+    EXPECT_EQ(SettingsLine(2), "6");
+    EXPECT_EQ(SettingsLine(3), "3");
+  }
 }
 
 TEST_F(TessmainFlowsTest, EnvelopeNumbersByTheSettings) {
