@@ -24,6 +24,7 @@ enum class CheckMode { Check, Repair };
 // any index was found wrong; a damaged ENVNUMB.IDX deleted (TESSUTIL makes it);
 // counters raised to the numbers in use. Each file it changes is copied into the
 // folder DAMAGED-YYYYMMDD-HHMMSS beside them first. Says what it does line by
-// line; false when nothing needed mending.
+// line, then names each problem it leaves and why; false when nothing needed
+// mending.
 bool RepairDatabase(const std::string& prefix, const integrity::Report& report,
                     const std::function<void(const std::string&)>& say);

@@ -192,23 +192,36 @@ void RaiseCounters(const std::string& prefix, const Say& say) {
   if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
 }
 
+// What the repair leaves as it is, each with why.
+void SayUnmendable(const integrity::Report& report, const Say& say) {
+  for (const integrity::DataFileKind& kind : integrity::DataFiles())
+    if (!kind.History && !integrity::FileIn(report, kind.Name)->Check.Present)
+      say(std::string(kind.Name) +
+          ": missing; not mended: a repair makes no data file (tessload makes the files from exchange files, "
+          "tessbackup --restore brings them back from a backup)");
+  for (const integrity::Finding& finding : report.Findings)
+    if (finding.Problem && !finding.Unmendable.empty())
+      say(integrity::Line(finding) + "; not mended: " + finding.Unmendable);
+}
+
 }  // namespace
 
 bool RepairDatabase(const std::string& prefix, const integrity::Report& report, const Say& say) {
   const Plan plan = PlanRepair(report);
   if (plan.Empty()) {
     say("Nothing here is for a repair to mend.");
-    return false;
+  } else {
+    CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
+    for (const integrity::DataFileKind* kind : plan.dataFiles) RebuildSlots(prefix, *kind, say);
+    for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
+    if (plan.envelopeIndex) {
+      const std::string name = integrity::EnvelopeIndex().Name;
+      if (const int code = platform::FileDelete(prefix + name); code != platform::ioerr::kNone)
+        StopWithMessage(FileErrorMessage("delete", prefix + name, code));
+      say(name + ": deleted; TESSUTIL choice 7 makes it anew");
+    }
+    if (plan.counters) RaiseCounters(prefix, say);
   }
-  CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
-  for (const integrity::DataFileKind* kind : plan.dataFiles) RebuildSlots(prefix, *kind, say);
-  for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
-  if (plan.envelopeIndex) {
-    const std::string name = integrity::EnvelopeIndex().Name;
-    if (const int code = platform::FileDelete(prefix + name); code != platform::ioerr::kNone)
-      StopWithMessage(FileErrorMessage("delete", prefix + name, code));
-    say(name + ": deleted; TESSUTIL choice 7 makes it anew");
-  }
-  if (plan.counters) RaiseCounters(prefix, say);
-  return true;
+  SayUnmendable(report, say);
+  return !plan.Empty();
 }

@@ -65,11 +65,13 @@ std::set<int16_t> NumbersOf(const SlotScan& scan, int16_t Record::*field) {
 }
 
 // The live records of `file` whose number no live record of `target` holds: each
-// told by what `name` says of it and the `missing` words before the number.
+// told by what `name` says of it and the `missing` words before the number, with
+// why a repair leaves it.
 template <typename Record, typename Target>
 std::vector<Finding> Dangling(const Records& records, const char* file, int16_t Record::*number,
                               const char* target, int16_t Target::*targetNumber,
-                              std::string (*name)(const Record&), const std::string& missing) {
+                              std::string (*name)(const Record&), const std::string& missing,
+                              const char* unmendable) {
   std::vector<Finding> found;
   if (!records.Of(target).Present) return found;
   const std::set<int16_t> held = NumbersOf(records.Of(target), targetNumber);
@@ -77,7 +79,8 @@ std::vector<Finding> Dangling(const Records& records, const char* file, int16_t 
     const auto r = As<Record>(bytes);
     if (!held.count(r.*number))
       found.push_back({file, "slot " + std::to_string(slot) + ", " + name(r) + ": " + missing + " " +
-                                 std::to_string(r.*number)});
+                                 std::to_string(r.*number),
+                       true, unmendable});
   }
   return found;
 }
@@ -257,12 +260,15 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 
 std::vector<Finding> DanglingRecords(const std::string& prefix) {
   const Records records(prefix);
-  std::vector<Finding> found = Dangling(records, MemberFileName, &MemberRecord::MailNumber, MailFileName,
-                                        &FamilyRecord::MailNumber, MemberName, "no family has mail number");
+  std::vector<Finding> found =
+      Dangling(records, MemberFileName, &MemberRecord::MailNumber, MailFileName, &FamilyRecord::MailNumber,
+               MemberName, "no family has mail number",
+               "a repair neither makes up a family nor drops a person; the family may be in a backup");
   for (const auto& [extras, persons] : {std::pair{ExtraFileName, MemberFileName},
                                         std::pair{HistoryExtraFileName, HistoryFileName}})
     for (Finding& f : Dangling(records, extras, &MemberExtraRecord::PersonId, persons, &MemberRecord::PersonId,
-                               ExtraName, "no one in " + std::string(persons) + " has person number"))
+                               ExtraName, "no one in " + std::string(persons) + " has person number",
+                               "a repair neither makes up a person nor drops a line; the person may be in a backup"))
       found.push_back(std::move(f));
   return found;
 }

@@ -51,6 +51,7 @@ struct Finding {
   std::string File;  // the bare name
   std::string Text;
   bool Problem = true;  // false: said, but no damage (a second record of one key, an index to rebuild)
+  std::string Unmendable = {};  // why a repair leaves this problem as it is; empty when it can mend it
 };
 // "FILE: text".
 std::string Line(const Finding& finding);
@@ -91,7 +92,9 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 
 // Members whose family is gone (no family of their mail number) and extra lines
 // whose person is gone (no member of their person number; the history's lines
-// against the history's persons). Not checked against a file that is absent.
+// against the history's persons). Not checked against a file that is absent. No
+// repair mends these: it would have to make up a family or a person, or drop a
+// record that can still be read.
 std::vector<Finding> DanglingRecords(const std::string& prefix);
 
 // The counters of CHIDENT.DAT against the highest mail, person and envelope numbers

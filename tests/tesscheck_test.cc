@@ -141,7 +141,10 @@ TEST_F(TesscheckTest, MissingFilesAreToldAndOnlyAMissingDataFileIsAProblem) {
   const auto before = FolderContents();
   run = Check({"--repair"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.")) << run.output;
+  EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.\nMAIL.TBF: missing; not mended: a repair makes no "
+                         "data file (tessload makes the files from exchange files, tessbackup --restore brings them "
+                         "back from a backup)\n"))
+      << run.output;
   EXPECT_TRUE(FolderContents() == before);
 }
 
@@ -250,14 +253,18 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
        [&] { FreeSlot(MailFileName, FamilyRecordLength, 2); },
        {"MAILNAM.IDX: key " + ellen + " leads to slot 2, which is free",
         "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
-       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"}},
+       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2; not mended: a repair neither "
+       "makes up a family nor drops a person; the family may be in a backup"},
       {"an extra line whose person is gone",
        [&] {
          Append(ExtraFileName, MakeExtra(8, 1, "Nobody's"));
        },
        {"MEMBX.IDX: slot 5 (key " + ShowKey(ExtraKey(8, 1)) + ") of MEMBEXT.TBF is not reached through it",
         "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
-       {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"}},
+       {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
+       "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8; not mended: a "
+       "repair neither makes up a person nor drops a line; the person may be in a backup"},
       {"counters below the numbers in use",
        [&] { WriteRaw("CHIDENT.DAT", SettingsText(2, 4, 0)); },
        {"CHIDENT.DAT: the mail counter 2 is below 3, the highest mail number in use",
