@@ -85,6 +85,48 @@ std::vector<Finding> Dangling(const Records& records, const char* file, int16_t 
   return found;
 }
 
+// Mends the fields of one record in place, each mend kept (FieldMend).
+class FieldMender {
+ public:
+  explicit FieldMender(char* record) : record_(record) {}
+  void Number(const char*, int, int) {}
+  template <int N>
+  void Text(const char* field, PText<N>& text) {
+    if (text.Len <= N) return;
+    const std::string was = std::to_string(text.Len);
+    text.Len = N;
+    mends_.push_back({field, "a length of " + was + " where " + std::to_string(N) + " is the most", "length " + was,
+                      "length " + std::to_string(N) + " (\"" + Readable(text.View()) + "\")"});
+  }
+  template <int N>
+  void RightAligned(const char* field, PText<N>& text) {
+    Text(field, text);
+  }
+  template <int N>
+  void Unpadded(const char* field, PText<N>& text) {
+    Text(field, text);
+  }
+  void Date(const char* field, PackedDate date, std::size_t offset) {
+    if (IsStorableDate(date)) return;
+    mends_.push_back({field, std::to_string(date) + " is no date", std::to_string(date), "0 (no date)"});
+    std::memcpy(record_ + offset, &NoDate, sizeof NoDate);
+  }
+  std::vector<FieldMend>& Mends() { return mends_; }
+
+ private:
+  char* record_;
+  std::vector<FieldMend> mends_;
+};
+
+template <typename Record>
+std::vector<FieldMend> MendRecord(std::string& bytes) {
+  auto r = As<Record>(bytes);
+  FieldMender mender(reinterpret_cast<char*>(&r));
+  VisitFields(r, mender);
+  std::memcpy(bytes.data(), &r, sizeof r);
+  return std::move(mender.Mends());
+}
+
 std::string MemberName(const MemberRecord& m) {
   return "person " + std::to_string(m.PersonId) + " (" + Readable(m.FirstName.View()) + " " +
          Readable(m.LastName.View()) + ")";
@@ -201,6 +243,39 @@ FileCheck CheckDataFileAt(const std::string& path, const DataFileKind& kind) {
   return check;
 }
 
+std::string KeyOfRecord(const IndexedFile& pair, std::string_view record) {
+  return pair.Key(record.data()).substr(0, static_cast<std::size_t>(pair.Index.KeyLength));
+}
+
+std::string RecordAt(const DataFileKind& kind, int32_t slot, std::string_view record) {
+  const auto pair = std::ranges::find_if(
+      IndexedFiles(), [&](const IndexedFile& p) { return std::string_view(p.Data.Name) == kind.Name; });
+  return "slot " + std::to_string(slot) + " (key " + ShowKey(KeyOfRecord(*pair, record)) + ")";
+}
+
+std::vector<FieldMend> MendFields(const DataFileKind& kind, std::string& record) {
+  switch (kind.RecordLength) {
+    case FamilyRecordLength:
+      return MendRecord<FamilyRecord>(record);
+    case MemberRecordLength:
+      return MendRecord<MemberRecord>(record);
+    default:
+      return MendRecord<MemberExtraRecord>(record);
+  }
+}
+
+std::vector<Finding> ImpossibleFields(const std::string& prefix) {
+  std::vector<Finding> found;
+  for (const DataFileKind& kind : DataFiles()) {
+    for (const auto& [slot, record] : ScanSlots(prefix + kind.Name, kind.RecordLength).Live) {
+      std::string mended = record;
+      for (const FieldMend& mend : MendFields(kind, mended))
+        found.push_back({kind.Name, RecordAt(kind, slot, record) + ": " + mend.Field + ": " + mend.Fault});
+    }
+  }
+  return found;
+}
+
 FileCheck CheckIndexAt(const std::string& path, const IndexKind& kind) { return WalkIndex(path, kind).check; }
 
 std::vector<std::pair<std::string, int32_t>> IndexEntries(KeyIndex& index) {
@@ -224,9 +299,7 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
   }
   if (!walk.check.Problems.empty()) return {{name, "not compared, damaged: " + walk.check.Problems.front()}};
 
-  const auto keyOf = [&](const std::string& record) {
-    return pair.Key(record.data()).substr(0, static_cast<std::size_t>(pair.Index.KeyLength));
-  };
+  const auto keyOf = [&](const std::string& record) { return KeyOfRecord(pair, record); };
   std::vector<Finding> found;
   std::set<std::pair<std::string, int32_t>> reached;
   std::map<std::string, int32_t> firstRefOfKey;
@@ -344,6 +417,7 @@ Report CheckDatabase(const std::string& prefix, const Counters& counters) {
   }
   if (FileCheck check = CheckIndexAt(prefix + EnvelopeIndex().Name, EnvelopeIndex()); check.Present)
     report.Files.push_back({EnvelopeIndex().Name, std::move(check)});
+  for (Finding& f : ImpossibleFields(prefix)) report.Findings.push_back(std::move(f));
   for (Finding& f : DanglingRecords(prefix)) report.Findings.push_back(std::move(f));
   for (Finding& f : CountersBelowNumbersInUse(prefix, counters)) report.Findings.push_back(std::move(f));
   return report;

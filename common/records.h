@@ -239,6 +239,13 @@ void VisitFields(Record&& r, Visitor& v) {
   v.Unpadded("Text", r.Text);
 }
 
+// Whether a stored date is one that the programs write: none (0), or YYYYMMDD of at
+// most four digits of year and two each of month and day. The date entry and the
+// import keep whatever digits were typed (a month 13 or a day 45 stays for the
+// user to put right), so every value from 0 to 99999999 is data; one below or
+// above is damage.
+inline bool IsStorableDate(PackedDate d) { return d >= NoDate && d <= 99999999; }
+
 // ---- Files -------------------------------------------------------------------
 
 inline constexpr int FamilyRecordLength = sizeof(FamilyRecord);
