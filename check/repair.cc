@@ -40,23 +40,16 @@ bool Damaged(const integrity::Report& report, const std::string& name) {
   return file != nullptr && file->Check.Present && !file->Check.Problems.empty();
 }
 
-// Whether a live record of the data file holds a field that no program writes.
-bool HasImpossibleFields(const std::string& prefix, const integrity::DataFileKind& kind) {
-  for (const auto& [slot, record] : integrity::ScanSlots(prefix + kind.Name, kind.RecordLength).Live) {
-    std::string mended = record;
-    if (!integrity::MendFields(kind, mended).empty()) return true;
-  }
-  return false;
-}
-
 // A mended field changes no key (a key reads a text only as far as its capacity,
 // and holds no date): only damage to the files' structure makes indexes to rebuild.
 Plan PlanRepair(const std::string& prefix, const integrity::Report& report) {
   Plan plan;
   bool structural = false;
+  const std::vector<integrity::Finding> fields = integrity::ImpossibleFields(prefix);
   for (const integrity::DataFileKind& kind : integrity::DataFiles()) {
     const bool damaged = Damaged(report, kind.Name);
-    if (damaged || HasImpossibleFields(prefix, kind)) plan.dataFiles.push_back({&kind, damaged});
+    const bool mended = std::ranges::any_of(fields, [&](const integrity::Finding& f) { return f.File == kind.Name; });
+    if (damaged || mended) plan.dataFiles.push_back({&kind, damaged});
     structural = structural || damaged;
   }
   for (const integrity::IndexedFile& pair : integrity::IndexedFiles()) {
