@@ -19,12 +19,18 @@ namespace {
 
 using Say = std::function<void(const std::string&)>;
 
-// What the repair will do, taken from the report.
+// A data file the repair writes anew.
+struct DataFileRepair {
+  const integrity::DataFileKind* kind;
+  bool relink;  // its header, chain or slots were damaged: the free chain is rebuilt
+};
+
+// What the repair will do, taken from the report and the records.
 struct Plan {
-  std::vector<const integrity::DataFileKind*> dataFiles;  // slots and free chain rebuilt
-  std::vector<const integrity::IndexedFile*> indexes;      // rebuilt from their data files
-  bool envelopeIndex = false;                               // damaged: deleted
-  bool counters = false;                                    // raised to the numbers in use: a note
+  std::vector<DataFileRepair> dataFiles;               // written anew, fields mended
+  std::vector<const integrity::IndexedFile*> indexes;  // rebuilt from their data files
+  bool envelopeIndex = false;                          // damaged: deleted
+  bool counters = false;                               // raised to the numbers in use: a note
 
   bool Damage() const { return !dataFiles.empty() || !indexes.empty() || envelopeIndex; }
   bool Empty() const { return !Damage() && !counters; }
@@ -40,13 +46,17 @@ bool Damaged(const integrity::Report& report, const std::string& name) {
   return file != nullptr && file->Check.Present && !file->Check.Problems.empty();
 }
 
-Plan PlanRepair(const integrity::Report& report) {
+// A mended field changes no key (a key reads a text only as far as its capacity,
+// and holds no date): only damage to the files' structure makes indexes to rebuild.
+Plan PlanRepair(const std::string& prefix, const integrity::Report& report) {
   Plan plan;
   bool structural = false;
+  const std::vector<integrity::Finding> fields = integrity::ImpossibleFields(prefix);
   for (const integrity::DataFileKind& kind : integrity::DataFiles()) {
-    if (!Damaged(report, kind.Name)) continue;
-    plan.dataFiles.push_back(&kind);
-    structural = true;
+    const bool damaged = Damaged(report, kind.Name);
+    const bool mended = std::ranges::any_of(fields, [&](const integrity::Finding& f) { return f.File == kind.Name; });
+    if (damaged || mended) plan.dataFiles.push_back({&kind, damaged});
+    structural = structural || damaged;
   }
   for (const integrity::IndexedFile& pair : integrity::IndexedFiles()) {
     if (Damaged(report, pair.Index.Name)) structural = true;
@@ -70,7 +80,7 @@ Plan PlanRepair(const integrity::Report& report) {
 // The names of the files the plan changes that are there to be copied.
 std::vector<std::string> FilesToCopy(const Plan& plan, const integrity::Report& report) {
   std::vector<std::string> names;
-  for (const integrity::DataFileKind* kind : plan.dataFiles) names.push_back(kind->Name);
+  for (const DataFileRepair& file : plan.dataFiles) names.push_back(file.kind->Name);
   for (const integrity::IndexedFile* pair : plan.indexes)
     if (integrity::FileIn(report, pair->Index.Name)->Check.Present) names.push_back(pair->Index.Name);
   if (plan.envelopeIndex) names.push_back(integrity::EnvelopeIndex().Name);
@@ -105,11 +115,32 @@ std::string SlotList(const std::vector<int32_t>& slots) {
   return list;
 }
 
-// The data file made anew from its own slots under a temporary name: every slot
-// kept as it is, except that each one that is not live links to the next such
-// slot, in slot order, and the header counts them. A slot cut short at the end is
-// left out and told; its bytes stay in the copy.
-void RebuildSlots(const std::string& prefix, const integrity::DataFileKind& kind, const Say& say) {
+// Says what a rebuilt free chain holds, and the slots that were neither a record
+// nor free: each may be a record whose first bytes were damaged, to be looked for
+// in the copy.
+void SayRelinked(const integrity::DataFileKind& kind, const std::string& bytes, const std::vector<int32_t>& free,
+                 const Say& say) {
+  const auto length = static_cast<std::size_t>(kind.RecordLength);
+  const std::size_t slots = std::max<std::size_t>(bytes.size() / length, 1);
+  say(std::string(kind.Name) + ": slots and free chain rebuilt: " + std::to_string(slots - 1 - free.size()) +
+      " records, " + std::to_string(free.size()) + " free");
+  const std::set<int32_t> chain = OldChain(bytes, length, slots);
+  std::vector<int32_t> lost;
+  std::ranges::copy_if(free, std::back_inserter(lost), [&](int32_t slot) { return !chain.count(slot); });
+  if (!lost.empty())
+    say(std::string(kind.Name) + ": " + (lost.size() == 1 ? "slot " : "slots ") + SlotList(lost) +
+        (lost.size() == 1 ? " was" : " were") + " neither a record nor in the free chain; now free, " +
+        (lost.size() == 1 ? "its" : "their") + " bytes are in the copy");
+}
+
+// The data file made anew from its own slots under a temporary name: every live
+// record kept in its slot, its impossible fields mended and each mend said. With
+// `relink`, each slot that is not live links to the next such slot, in slot
+// order, and the header counts them; without, those slots and the header's chain
+// are kept as they are. A slot cut short at the end is left out and told; its
+// bytes stay in the copy.
+void RewriteDataFile(const std::string& prefix, const DataFileRepair& repair, const Say& say) {
+  const integrity::DataFileKind& kind = *repair.kind;
   const std::string path = prefix + kind.Name;
   std::string bytes;
   if (const int code = platform::FileReadAll(path, bytes); code != platform::ioerr::kNone)
@@ -126,31 +157,31 @@ void RebuildSlots(const std::string& prefix, const integrity::DataFileKind& kind
   GatherWrites(file);
   for (std::size_t slot = 1; slot < slots; ++slot) {
     std::string record = bytes.substr(slot * length, length);
-    const auto next = std::upper_bound(free.begin(), free.end(), static_cast<int32_t>(slot));
-    if (!IsLive(record.data())) {
+    if (IsLive(record.data())) {
+      const std::string before = record;
+      for (const integrity::FieldMend& mend : integrity::MendFields(kind, record))
+        say(std::string(kind.Name) + ": " + integrity::RecordAt(kind, static_cast<int32_t>(slot), before) + ": " +
+            mend.Field + " from " + mend.Was + " to " + mend.Now);
+    } else if (repair.relink) {
+      const auto next = std::upper_bound(free.begin(), free.end(), static_cast<int32_t>(slot));
       const int32_t link = next == free.end() ? -1 : *next;
       std::memcpy(record.data(), &link, sizeof link);
     }
     DataRef added = 0;
     AddRec(file, added, record.data());
   }
-  file.Header.FirstFree = free.empty() ? -1 : free.front();
-  file.Header.FreeCount = static_cast<int32_t>(free.size());
-  if (bytes.size() >= static_cast<std::size_t>(FileHeaderSize)) std::memcpy(&file.Header.RootPage, bytes.data() + 8, 4);
+  const bool header = bytes.size() >= static_cast<std::size_t>(FileHeaderSize);
+  if (repair.relink || !header) {
+    file.Header.FirstFree = free.empty() ? -1 : free.front();
+    file.Header.FreeCount = static_cast<int32_t>(free.size());
+  } else {
+    std::memcpy(&file.Header.FirstFree, bytes.data(), 4);
+    std::memcpy(&file.Header.FreeCount, bytes.data() + 4, 4);
+  }
+  if (header) std::memcpy(&file.Header.RootPage, bytes.data() + 8, 4);
   CloseFileAs(file, path);
 
-  const std::size_t records = slots - 1 - free.size();
-  say(std::string(kind.Name) + ": slots and free chain rebuilt: " + std::to_string(records) + " records, " +
-      std::to_string(free.size()) + " free");
-  // A slot that was neither a record nor free may be a record whose first bytes
-  // were damaged: said, so that it can be looked for in the copy.
-  const std::set<int32_t> chain = OldChain(bytes, length, slots);
-  std::vector<int32_t> lost;
-  std::ranges::copy_if(free, std::back_inserter(lost), [&](int32_t slot) { return !chain.count(slot); });
-  if (!lost.empty())
-    say(std::string(kind.Name) + ": " + (lost.size() == 1 ? "slot " : "slots ") + SlotList(lost) +
-        (lost.size() == 1 ? " was" : " were") + " neither a record nor in the free chain; now free, " +
-        (lost.size() == 1 ? "its" : "their") + " bytes are in the copy");
+  if (repair.relink) SayRelinked(kind, bytes, free, say);
   const std::size_t whole = bytes.size() < length ? 0 : slots * length;
   if (const std::size_t cut = bytes.size() - whole; cut > 0) {
     const bool record = cut >= 4 && IsLive(bytes.data() + whole);
@@ -197,25 +228,38 @@ void RaiseCounters(const std::string& prefix, const Say& say) {
   if (const int code = WriteSettings(); code != 0) StopWithMessage(FileErrorMessage("write", SettingsFileName, code));
 }
 
+// What the repair leaves as it is, each with why.
+void SayUnmendable(const integrity::Report& report, const Say& say) {
+  for (const integrity::DataFileKind& kind : integrity::DataFiles())
+    if (!kind.History && !integrity::FileIn(report, kind.Name)->Check.Present)
+      say(std::string(kind.Name) +
+          ": missing; not mended: a repair makes no data file (tessload makes the files from exchange files, "
+          "tessbackup --restore brings them back from a backup)");
+  for (const integrity::Finding& finding : report.Findings)
+    if (finding.Problem && !finding.Unmendable.empty())
+      say(integrity::Line(finding) + "; not mended: " + finding.Unmendable);
+}
+
 }  // namespace
 
 bool ForRepair(const integrity::Report& report) { return report.Problems() > 0 || CountersBelow(report); }
 
 bool RepairDatabase(const std::string& prefix, const integrity::Report& report, const Say& say) {
-  const Plan plan = PlanRepair(report);
+  const Plan plan = PlanRepair(prefix, report);
   if (plan.Empty()) {
     say("Nothing here is for a repair to mend.");
-    return false;
+  } else {
+    if (plan.Damage()) CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
+    for (const DataFileRepair& file : plan.dataFiles) RewriteDataFile(prefix, file, say);
+    for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
+    if (plan.envelopeIndex) {
+      const std::string name = integrity::EnvelopeIndex().Name;
+      if (const int code = platform::FileDelete(prefix + name); code != platform::ioerr::kNone)
+        StopWithMessage(FileErrorMessage("delete", prefix + name, code));
+      say(name + ": deleted; TESSUTIL choice 7 makes it anew");
+    }
+    if (plan.counters) RaiseCounters(prefix, say);
   }
-  if (plan.Damage()) CopyAside(prefix, FilesToCopy(plan, report), plan.counters, say);
-  for (const integrity::DataFileKind* kind : plan.dataFiles) RebuildSlots(prefix, *kind, say);
-  for (const integrity::IndexedFile* pair : plan.indexes) RebuildIndexFromData(prefix, *pair, say);
-  if (plan.envelopeIndex) {
-    const std::string name = integrity::EnvelopeIndex().Name;
-    if (const int code = platform::FileDelete(prefix + name); code != platform::ioerr::kNone)
-      StopWithMessage(FileErrorMessage("delete", prefix + name, code));
-    say(name + ": deleted; TESSUTIL choice 7 makes it anew");
-  }
-  if (plan.counters) RaiseCounters(prefix, say);
-  return true;
+  SayUnmendable(report, say);
+  return !plan.Empty();
 }

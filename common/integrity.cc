@@ -65,11 +65,13 @@ std::set<int16_t> NumbersOf(const SlotScan& scan, int16_t Record::*field) {
 }
 
 // The live records of `file` whose number no live record of `target` holds: each
-// told by what `name` says of it and the `missing` words before the number.
+// told by what `name` says of it and the `missing` words before the number, with
+// why a repair leaves it.
 template <typename Record, typename Target>
 std::vector<Finding> Dangling(const Records& records, const char* file, int16_t Record::*number,
                               const char* target, int16_t Target::*targetNumber,
-                              std::string (*name)(const Record&), const std::string& missing) {
+                              std::string (*name)(const Record&), const std::string& missing,
+                              const char* unmendable) {
   std::vector<Finding> found;
   if (!records.Of(target).Present) return found;
   const std::set<int16_t> held = NumbersOf(records.Of(target), targetNumber);
@@ -77,9 +79,52 @@ std::vector<Finding> Dangling(const Records& records, const char* file, int16_t 
     const auto r = As<Record>(bytes);
     if (!held.count(r.*number))
       found.push_back({file, "slot " + std::to_string(slot) + ", " + name(r) + ": " + missing + " " +
-                                 std::to_string(r.*number)});
+                                 std::to_string(r.*number),
+                       true, unmendable});
   }
   return found;
+}
+
+// Mends the fields of one record in place, each mend kept (FieldMend).
+class FieldMender {
+ public:
+  explicit FieldMender(char* record) : record_(record) {}
+  void Number(const char*, int, int) {}
+  template <int N>
+  void Text(const char* field, PText<N>& text) {
+    if (text.Len <= N) return;
+    const std::string was = std::to_string(text.Len);
+    text.Len = N;
+    mends_.push_back({field, "a length of " + was + " where " + std::to_string(N) + " is the most", "length " + was,
+                      "length " + std::to_string(N) + " (\"" + Readable(text.View()) + "\")"});
+  }
+  template <int N>
+  void RightAligned(const char* field, PText<N>& text) {
+    Text(field, text);
+  }
+  template <int N>
+  void Unpadded(const char* field, PText<N>& text) {
+    Text(field, text);
+  }
+  void Date(const char* field, PackedDate date, std::size_t offset) {
+    if (IsStorableDate(date)) return;
+    mends_.push_back({field, std::to_string(date) + " is no date", std::to_string(date), "0 (no date)"});
+    std::memcpy(record_ + offset, &NoDate, sizeof NoDate);
+  }
+  std::vector<FieldMend>& Mends() { return mends_; }
+
+ private:
+  char* record_;
+  std::vector<FieldMend> mends_;
+};
+
+template <typename Record>
+std::vector<FieldMend> MendRecord(std::string& bytes) {
+  auto r = As<Record>(bytes);
+  FieldMender mender(reinterpret_cast<char*>(&r));
+  VisitFields(r, mender);
+  std::memcpy(bytes.data(), &r, sizeof r);
+  return std::move(mender.Mends());
 }
 
 std::string MemberName(const MemberRecord& m) {
@@ -170,7 +215,7 @@ std::optional<Finding> JournalSetAside(const std::string& prefix) {
                    "holds an import or restore that could not be finished; the database may mix old and new "
                    "files: restore a backup or run tessload again, then delete " +
                        std::string(SetAsideJournalName),
-                   true};
+                   true, "a repair cannot tell which files are old and which new"};
   return Finding{SetAsideJournalName,
                  "a journal that was not played back (cut short before any file was changed, or not of these "
                  "programs); delete it once you know how it came there",
@@ -224,6 +269,39 @@ FileCheck CheckDataFileAt(const std::string& path, const DataFileKind& kind) {
   return check;
 }
 
+std::string KeyOfRecord(const IndexedFile& pair, std::string_view record) {
+  return pair.Key(record.data()).substr(0, static_cast<std::size_t>(pair.Index.KeyLength));
+}
+
+std::string RecordAt(const DataFileKind& kind, int32_t slot, std::string_view record) {
+  const auto pair = std::ranges::find_if(
+      IndexedFiles(), [&](const IndexedFile& p) { return std::string_view(p.Data.Name) == kind.Name; });
+  return "slot " + std::to_string(slot) + " (key " + ShowKey(KeyOfRecord(*pair, record)) + ")";
+}
+
+std::vector<FieldMend> MendFields(const DataFileKind& kind, std::string& record) {
+  switch (kind.RecordLength) {
+    case FamilyRecordLength:
+      return MendRecord<FamilyRecord>(record);
+    case MemberRecordLength:
+      return MendRecord<MemberRecord>(record);
+    default:
+      return MendRecord<MemberExtraRecord>(record);
+  }
+}
+
+std::vector<Finding> ImpossibleFields(const std::string& prefix) {
+  std::vector<Finding> found;
+  for (const DataFileKind& kind : DataFiles()) {
+    for (const auto& [slot, record] : ScanSlots(prefix + kind.Name, kind.RecordLength).Live) {
+      std::string mended = record;
+      for (const FieldMend& mend : MendFields(kind, mended))
+        found.push_back({kind.Name, RecordAt(kind, slot, record) + ": " + mend.Field + ": " + mend.Fault});
+    }
+  }
+  return found;
+}
+
 FileCheck CheckIndexAt(const std::string& path, const IndexKind& kind) { return WalkIndex(path, kind).check; }
 
 std::vector<std::pair<std::string, int32_t>> IndexEntries(KeyIndex& index) {
@@ -247,9 +325,7 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
   }
   if (!walk.check.Problems.empty()) return {{name, "not compared, damaged: " + walk.check.Problems.front()}};
 
-  const auto keyOf = [&](const std::string& record) {
-    return pair.Key(record.data()).substr(0, static_cast<std::size_t>(pair.Index.KeyLength));
-  };
+  const auto keyOf = [&](const std::string& record) { return KeyOfRecord(pair, record); };
   std::vector<Finding> found;
   std::set<std::pair<std::string, int32_t>> reached;
   std::map<std::string, int32_t> firstRefOfKey;
@@ -283,12 +359,15 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 
 std::vector<Finding> DanglingRecords(const std::string& prefix) {
   const Records records(prefix);
-  std::vector<Finding> found = Dangling(records, MemberFileName, &MemberRecord::MailNumber, MailFileName,
-                                        &FamilyRecord::MailNumber, MemberName, "no family has mail number");
+  std::vector<Finding> found =
+      Dangling(records, MemberFileName, &MemberRecord::MailNumber, MailFileName, &FamilyRecord::MailNumber,
+               MemberName, "no family has mail number",
+               "a repair neither makes up a family nor drops a person; the family may be in a backup");
   for (const auto& [extras, persons] : {std::pair{ExtraFileName, MemberFileName},
                                         std::pair{HistoryExtraFileName, HistoryFileName}})
     for (Finding& f : Dangling(records, extras, &MemberExtraRecord::PersonId, persons, &MemberRecord::PersonId,
-                               ExtraName, "no one in " + std::string(persons) + " has person number"))
+                               ExtraName, "no one in " + std::string(persons) + " has person number",
+                               "a repair neither makes up a person nor drops a line; the person may be in a backup"))
       found.push_back(std::move(f));
   return found;
 }
@@ -370,6 +449,7 @@ Report CheckDatabase(const std::string& prefix, const Counters& counters) {
   }
   if (FileCheck check = CheckIndexAt(prefix + EnvelopeIndex().Name, EnvelopeIndex()); check.Present)
     report.Files.push_back({EnvelopeIndex().Name, std::move(check)});
+  for (Finding& f : ImpossibleFields(prefix)) report.Findings.push_back(std::move(f));
   for (Finding& f : DanglingRecords(prefix)) report.Findings.push_back(std::move(f));
   for (Finding& f : CountersBelowNumbersInUse(prefix, counters)) report.Findings.push_back(std::move(f));
   if (std::optional<Finding> f = JournalSetAside(prefix)) report.Findings.push_back(std::move(*f));

@@ -1,10 +1,10 @@
 // The integrity walk of a database folder, one piece of code for tesscheck and the
 // tests: each data file's header, free chain and slots (the engine's ExamineFile
 // and CheckDataFile), each index's tree (ExamineIndexFile, OpenIndex and
-// CheckIndex), each index against its data file, the records that refer to others
-// (a member to its family, an extra line to its person), and the counters of
-// CHIDENT.DAT against the numbers in use. Nothing is written: every file is only
-// read and let go.
+// CheckIndex), each index against its data file, the fields of every record, the
+// records that refer to others (a member to its family, an extra line to its
+// person), and the counters of CHIDENT.DAT against the numbers in use. Nothing is
+// written: every file is only read and let go.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,7 @@ struct Finding {
   std::string File;  // the bare name
   std::string Text;
   bool Problem = true;  // false: a note (a second record of one key, an index to rebuild, a counter below)
+  std::string Unmendable = {};  // why a repair leaves this problem as it is; empty when it can mend it
 };
 // "FILE: text".
 std::string Line(const Finding& finding);
@@ -87,6 +88,27 @@ FileCheck CheckIndexAt(const std::string& path, const IndexKind& kind);
 // The keys of an open index in order, each with its data reference.
 std::vector<std::pair<std::string, int32_t>> IndexEntries(KeyIndex& index);
 
+// The key a record of the pair's data file is stored under in its index.
+std::string KeyOfRecord(const IndexedFile& pair, std::string_view record);
+// How findings and the repair name a live record of a data file: "slot 4 (key ...)".
+std::string RecordAt(const DataFileKind& kind, int32_t slot, std::string_view record);
+
+// A field of a live record that holds what no program writes, and its mend: a
+// text whose length byte is above its capacity is cut to the capacity, its
+// characters kept; a date below 0 or above 99999999 (IsStorableDate) becomes no
+// date. Every other value (a number, a text's characters, a month 13 that the
+// date entry kept) is one a program can write: data, not damage.
+struct FieldMend {
+  std::string Field;     // "Title"
+  std::string Fault;     // "a length of 36 where 10 is the most"
+  std::string Was, Now;  // "length 36", "length 10 ("Mr.")"
+};
+// The record's impossible fields, each mended in `record` (a live slot's bytes of a `kind` file).
+std::vector<FieldMend> MendFields(const DataFileKind& kind, std::string& record);
+// One finding per impossible field of a live record of the data files that are
+// there: "slot 4 (key ...): Title: a length of 36 where 10 is the most".
+std::vector<Finding> ImpossibleFields(const std::string& prefix);
+
 // Whether an index and its data file agree: every live record is reached through
 // the index under its own key and slot, and every key leads to a live record of
 // that key. One finding per disagreement, naming the key and the slot. A record
@@ -98,7 +120,9 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 
 // Members whose family is gone (no family of their mail number) and extra lines
 // whose person is gone (no member of their person number; the history's lines
-// against the history's persons). Not checked against a file that is absent.
+// against the history's persons). Not checked against a file that is absent. No
+// repair mends these: it would have to make up a family or a person, or drop a
+// record that can still be read.
 std::vector<Finding> DanglingRecords(const std::string& prefix);
 
 // The counters of CHIDENT.DAT against the highest mail, person and envelope numbers

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/kit.h"
 
@@ -158,6 +160,91 @@ static_assert(sizeof(MemberExtraRecord) == 69);
 static_assert(offsetof(MemberExtraRecord, PersonId) == 4);
 static_assert(offsetof(MemberExtraRecord, ExtraSlot) == 6);
 static_assert(offsetof(MemberExtraRecord, Text) == 8);
+
+// ---- Fields --------------------------------------------------------------------
+
+// Every field of a record in the order it lies, with its name (the text exchange
+// files' columns, the export and the integrity walk's check of each field all
+// walk these). A number comes with its width in the text files, a text is set
+// right there (the family's category) or written without the blanks after it (an
+// extra line); a text or a date reached through a record that is not const can be
+// changed, a date through its offset in the record, since a packed field cannot
+// be bound to a reference.
+template <typename Record, typename Visitor>
+  requires std::same_as<std::remove_cvref_t<Record>, FamilyRecord>
+void VisitFields(Record&& r, Visitor& v) {
+  v.Number("MailNumber", r.MailNumber, 5);
+  v.RightAligned("Category", r.Category);
+  v.Text("LastName", r.LastName);
+  v.Text("FirstName", r.FirstName);
+  v.Text("Title", r.Title);
+  v.Text("Address", r.Address);
+  v.Text("City", r.City);
+  v.Text("State", r.State);
+  v.Text("Zip", r.Zip);
+  v.Text("Special1", r.Special1);
+  v.Text("Special2", r.Special2);
+  v.Text("Special3", r.Special3);
+  v.Date("DateRegistered", r.DateRegistered, offsetof(FamilyRecord, DateRegistered));
+  v.Text("AndFamily", r.AndFamily);
+  v.Text("Mailout", r.Mailout);
+  v.Text("HomePhone", r.HomePhone);
+  v.Text("Publish", r.Publish);
+  v.Text("VisitArea", r.VisitArea);
+  v.Text("MaritalCode", r.MaritalCode);
+  v.Text("Note", r.Note);
+  v.Text("WhoVisits", r.WhoVisits);
+}
+
+template <typename Record, typename Visitor>
+  requires std::same_as<std::remove_cvref_t<Record>, MemberRecord>
+void VisitFields(Record&& r, Visitor& v) {
+  v.Number("MailNumber", r.MailNumber, 5);
+  v.Number("MemberSeq", r.MemberSeq, 2);
+  v.Text("MemberStatus", r.MemberStatus);
+  v.Text("LastName", r.LastName);
+  v.Text("FirstName", r.FirstName);
+  v.Text("MiddleName", r.MiddleName);
+  v.Text("Title", r.Title);
+  v.Text("Relationship", r.Relationship);
+  v.Text("Sex", r.Sex);
+  v.Text("WorkPhone", r.WorkPhone);
+  v.Text("Adult", r.Adult);
+  v.Text("Occupation", r.Occupation);
+  v.Text("EmployedAt", r.EmployedAt);
+  v.Text("SpecialNeeds1", r.SpecialNeeds1);
+  v.Text("SpecialNeeds2", r.SpecialNeeds2);
+  v.Text("SpecialNeeds3", r.SpecialNeeds3);
+  v.Text("SpecialNeeds4", r.SpecialNeeds4);
+  v.Text("SpecialNeeds5", r.SpecialNeeds5);
+  v.Date("BirthDate", r.BirthDate, offsetof(MemberRecord, BirthDate));
+  v.Date("MarriedDate", r.MarriedDate, offsetof(MemberRecord, MarriedDate));
+  v.Date("MemberSince", r.MemberSince, offsetof(MemberRecord, MemberSince));
+  v.Date("ConfirmedDate", r.ConfirmedDate, offsetof(MemberRecord, ConfirmedDate));
+  v.Date("BaptizedDate", r.BaptizedDate, offsetof(MemberRecord, BaptizedDate));
+  v.Date("DeathDate", r.DeathDate, offsetof(MemberRecord, DeathDate));
+  v.Date("BurialDate", r.BurialDate, offsetof(MemberRecord, BurialDate));
+  v.Date("ChangeDate", r.ChangeDate, offsetof(MemberRecord, ChangeDate));
+  v.Number("EnvelopeNumber", r.EnvelopeNumber, 5);
+  v.Number("PersonId", r.PersonId, 5);
+  v.Number("FatherId", r.FatherId, 5);
+  v.Number("MotherId", r.MotherId, 5);
+}
+
+template <typename Record, typename Visitor>
+  requires std::same_as<std::remove_cvref_t<Record>, MemberExtraRecord>
+void VisitFields(Record&& r, Visitor& v) {
+  v.Number("PersonId", r.PersonId, 5);
+  v.Number("ExtraSlot", r.ExtraSlot, 2);
+  v.Unpadded("Text", r.Text);
+}
+
+// Whether a stored date is one that the programs write: none (0), or YYYYMMDD of at
+// most four digits of year and two each of month and day. The date entry and the
+// import keep whatever digits were typed (a month 13 or a day 45 stays for the
+// user to put right), so every value from 0 to 99999999 is data; one below or
+// above is damage.
+inline bool IsStorableDate(PackedDate d) { return d >= NoDate && d <= 99999999; }
 
 // ---- Files -------------------------------------------------------------------
 

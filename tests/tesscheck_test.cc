@@ -141,7 +141,10 @@ TEST_F(TesscheckTest, MissingFilesAreToldAndOnlyAMissingDataFileIsAProblem) {
   const auto before = FolderContents();
   run = Check({"--repair"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.")) << run.output;
+  EXPECT_TRUE(Shows(run, "Nothing here is for a repair to mend.\nMAIL.TBF: missing; not mended: a repair makes no "
+                         "data file (tessload makes the files from exchange files, tessbackup --restore brings them "
+                         "back from a backup)\n"))
+      << run.output;
   EXPECT_TRUE(FolderContents() == before);
 }
 
@@ -309,14 +312,18 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
        [&] { FreeSlot(MailFileName, FamilyRecordLength, 2); },
        {"MAILNAM.IDX: key " + ellen + " leads to slot 2, which is free",
         "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
-       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"}},
+       {"MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2"},
+       "MEMBERS.TBF: slot 3, person 3 (Ellen Baker): no family has mail number 2; not mended: a repair neither "
+       "makes up a family nor drops a person; the family may be in a backup"},
       {"an extra line whose person is gone",
        [&] {
          Append(ExtraFileName, MakeExtra(8, 1, "Nobody's"));
        },
        {"MEMBX.IDX: slot 5 (key " + ShowKey(ExtraKey(8, 1)) + ") of MEMBEXT.TBF is not reached through it",
         "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
-       {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"}},
+       {"MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8"},
+       "MEMBEXT.TBF: slot 5, line 1 (\"Nobody's\"): no one in MEMBERS.TBF has person number 8; not mended: a "
+       "repair neither makes up a person nor drops a line; the person may be in a backup"},
       {"the history's data file damaged",
        [&] { Put(HistoryFileName, 4, Int32(1)); },
        {"MEMBHIST.TBF: no free chain but a free count of 1"}},
@@ -356,16 +363,110 @@ TEST_F(TesscheckTest, EachKindOfDamageIsToldAndRepaired) {
   }
 }
 
+// A field that holds what no program writes (a text's length above its capacity,
+// a date below 0 or above 99999999) is named by the check with its record; the
+// repair cuts the length to the capacity, its characters kept, or makes the date
+// no date, says each change, and leaves every other byte of the file, and the
+// indexes, as they were. Values at the edge of what a program writes are data.
+TEST_F(TesscheckTest, ImpossibleFieldsAreToldAndMended) {
+  struct Patch {
+    std::size_t at;       // within the record
+    std::string damaged;  // written there
+    std::string mended;   // what the repair leaves there; the same for data
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    int length;
+    int32_t slot;
+    std::string key;
+    std::vector<Patch> patches;
+    Lines problems;  // each after "FILE: slot N (key K): "
+    Lines repairs;
+  };
+  const std::string twenty(20, 'x'), baker = "Baker" + std::string(20, ' '), toledo = "Toledo" + std::string(54, ' ');
+  const Case cases[] = {
+      {"a member's title, beside a middle name of its full capacity",
+       MemberFileName, MemberRecordLength, 1, ShowKey(MemberKey(1, 1)),
+       {{79, "\x24" "Rev. Dr. J", "\x0A" "Rev. Dr. J"}, {58, "\x14" + twenty, "\x14" + twenty}},
+       {"Title: a length of 36 where 10 is the most"},
+       {"Title from length 36 to length 10 (\"Rev. Dr. J\")"}},
+      {"a family's last name, a field of its key",
+       MailFileName, FamilyRecordLength, 2, ShowKey(FamilyKey(MakeFamily(2, "Baker", "Ellen"))),
+       {{9, "\xFF" + baker, "\x19" + baker}},
+       {"LastName: a length of 255 where 25 is the most"},
+       {"LastName from length 255 to length 25 (\"" + baker + "\")"}},
+      {"a family's date below 0",
+       MailFileName, FamilyRecordLength, 1, ShowKey(FamilyKey(MakeFamily(1, "Anderson", "Robert"))),
+       {{142, Int32(-19890910), Int32(0)}},
+       {"DateRegistered: -19890910 is no date"},
+       {"DateRegistered from -19890910 to 0 (no date)"}},
+      {"two dates of a member past 9999-99-99, beside a month 13 and 99999999",
+       MemberFileName, MemberRecordLength, 3, ShowKey(MemberKey(2, 1)),
+       {{194, Int32(100000000), Int32(0)},
+        {214, Int32(2147483647), Int32(0)},
+        {198, Int32(99999999), Int32(99999999)},
+        {202, Int32(19891345), Int32(19891345)}},
+       {"BirthDate: 100000000 is no date", "DeathDate: 2147483647 is no date"},
+       {"BirthDate from 100000000 to 0 (no date)", "DeathDate from 2147483647 to 0 (no date)"}},
+      {"an extra line's text",
+       ExtraFileName, ExtraRecordLength, 3, ShowKey(ExtraKey(3, 1)),
+       {{8, "\x3D" + toledo, "\x3C" + toledo}},
+       {"Text: a length of 61 where 60 is the most"},
+       {"Text from length 61 to length 60 (\"" + toledo + "\")"}},
+      {"a history person's sex",
+       HistoryFileName, MemberRecordLength, 1, ShowKey(HistoryKey(MakeMember(1, 1, 1, "Anderson", "Robert"))),
+       {{92, "\x02" "M", "\x01" "M"}},
+       {"Sex: a length of 2 where 1 is the most"},
+       {"Sex from length 2 to length 1 (\"M\")"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeChurch();
+    const std::size_t record = static_cast<std::size_t>(c.slot * c.length);
+    for (const Patch& patch : c.patches) Put(c.file, record + patch.at, patch.damaged);
+    const auto damaged = FolderContents();
+    std::string mended = damaged.at(c.file);
+    for (const Patch& patch : c.patches) mended.replace(record + patch.at, patch.mended.size(), patch.mended);
+    const std::string named = std::string(c.file) + ": slot " + std::to_string(c.slot) + " (key " + c.key + "): ";
+
+    const ProgramRun check = Check();
+    EXPECT_EQ(check.exitCode, 1) << check.output;
+    Lines problems;
+    for (const std::string& problem : c.problems) problems.push_back(named + problem);
+    EXPECT_EQ(Problems(check), problems) << check.output;
+    EXPECT_TRUE(FolderContents() == damaged) << "a check changes nothing";
+
+    const ProgramRun repair = Check({"--repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.output;
+    std::string said = "Copied " + std::string(c.file) + " to " + CopyFolder() + "/" + c.file + "\n";
+    for (const std::string& line : c.repairs) said += named + line + "\n";
+    EXPECT_TRUE(Shows(repair, said + "Checking again.\n")) << repair.output;
+    EXPECT_EQ(ReadRaw(c.file), mended) << "only the mended bytes change";
+    EXPECT_EQ(ReadRaw(CopyFolder() + "/" + c.file), damaged.at(c.file));
+    for (const auto& [name, bytes] : FolderContents()) {
+      if (name == c.file || name == CopyFolder()) continue;
+      EXPECT_EQ(bytes, damaged.at(name)) << name << " changed";
+    }
+
+    const ProgramRun after = Check();
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_EQ(Problems(after), Lines{}) << after.output;
+  }
+}
+
 // A repair killed at any call by which it changes files (a copy, a data file or an
 // index made anew, a rename, the settings) leaves a database that the next repair
-// mends, every readable record kept.
+// mends, every readable record kept, mended fields aside.
 TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
   if (const std::string why = StraceUnusable(); !why.empty()) GTEST_SKIP() << why;
   Put(MemberFileName, 4, Int32(1));
   Put(HistoryExtraIndexName, 8, Int32(7));
   WriteRaw("CHIDENT.DAT", SettingsText(2, 5, 0));
+  Put(MailFileName, FamilyRecordLength + offsetof(FamilyRecord, Title), "\x30");  // a field to mend in a sound file
   const auto damaged = FolderContents();
-  const auto records = Records();
+  auto records = Records();
+  records[MailFileName][1][offsetof(FamilyRecord, Title)] = 10;
   const std::vector<std::string> repair = {TESSCHECK_PATH, "--repair"};
   CallCounts calls;
   ASSERT_EQ(CountedRun(repair, Folder(), "", calls).exitCode, 0);

@@ -21,78 +21,9 @@
 
 namespace {
 
-// ---- The fields of each format, in the order of their columns ------------------
-
-// The line writer, the fit check and the CSV writers all walk these, so that what
-// is checked is exactly what is written, and a CSV file has the columns of its
-// text file under the record's field names. Text widths are the capacities of the
-// fields.
-
-template <typename Visitor>
-void VisitFields(const FamilyRecord& r, Visitor& v) {
-  v.Number("MailNumber", r.MailNumber, 5);
-  v.RightAligned("Category", r.Category);
-  v.Text("LastName", r.LastName);
-  v.Text("FirstName", r.FirstName);
-  v.Text("Title", r.Title);
-  v.Text("Address", r.Address);
-  v.Text("City", r.City);
-  v.Text("State", r.State);
-  v.Text("Zip", r.Zip);
-  v.Text("Special1", r.Special1);
-  v.Text("Special2", r.Special2);
-  v.Text("Special3", r.Special3);
-  v.Date("DateRegistered", r.DateRegistered);
-  v.Text("AndFamily", r.AndFamily);
-  v.Text("Mailout", r.Mailout);
-  v.Text("HomePhone", r.HomePhone);
-  v.Text("Publish", r.Publish);
-  v.Text("VisitArea", r.VisitArea);
-  v.Text("MaritalCode", r.MaritalCode);
-  v.Text("Note", r.Note);
-  v.Text("WhoVisits", r.WhoVisits);
-}
-
-template <typename Visitor>
-void VisitFields(const MemberRecord& r, Visitor& v) {
-  v.Number("MailNumber", r.MailNumber, 5);
-  v.Number("MemberSeq", r.MemberSeq, 2);
-  v.Text("MemberStatus", r.MemberStatus);
-  v.Text("LastName", r.LastName);
-  v.Text("FirstName", r.FirstName);
-  v.Text("MiddleName", r.MiddleName);
-  v.Text("Title", r.Title);
-  v.Text("Relationship", r.Relationship);
-  v.Text("Sex", r.Sex);
-  v.Text("WorkPhone", r.WorkPhone);
-  v.Text("Adult", r.Adult);
-  v.Text("Occupation", r.Occupation);
-  v.Text("EmployedAt", r.EmployedAt);
-  v.Text("SpecialNeeds1", r.SpecialNeeds1);
-  v.Text("SpecialNeeds2", r.SpecialNeeds2);
-  v.Text("SpecialNeeds3", r.SpecialNeeds3);
-  v.Text("SpecialNeeds4", r.SpecialNeeds4);
-  v.Text("SpecialNeeds5", r.SpecialNeeds5);
-  v.Date("BirthDate", r.BirthDate);
-  v.Date("MarriedDate", r.MarriedDate);
-  v.Date("MemberSince", r.MemberSince);
-  v.Date("ConfirmedDate", r.ConfirmedDate);
-  v.Date("BaptizedDate", r.BaptizedDate);
-  v.Date("DeathDate", r.DeathDate);
-  v.Date("BurialDate", r.BurialDate);
-  v.Date("ChangeDate", r.ChangeDate);
-  v.Number("EnvelopeNumber", r.EnvelopeNumber, 5);
-  v.Number("PersonId", r.PersonId, 5);
-  v.Number("FatherId", r.FatherId, 5);
-  v.Number("MotherId", r.MotherId, 5);
-}
-
-template <typename Visitor>
-void VisitFields(const MemberExtraRecord& r, Visitor& v) {
-  v.Number("PersonId", r.PersonId, 5);
-  v.Number("ExtraSlot", r.ExtraSlot, 2);
-  v.Unpadded("Text", r.Text);
-}
+// The line writer, the fit check and the CSV writers all walk the fields of a
+// record (VisitFields), so that what is checked is exactly what is written, and a
+// CSV file has the columns of its text file under the record's field names.
 
 // MAILING.CSV, for mail merge: a family that gets mail as its mailing label has
 // it, with its telephone number only where the directory prints it.
@@ -167,7 +98,7 @@ class LineWriter {
   void RightAligned(const char*, const PText<N>& text) {
     AppendRightAligned(text.View(), N);
   }
-  void Date(const char*, PackedDate d) {
+  void Date(const char*, PackedDate d, std::size_t) {
     if (d == NoDate)
       out_.append(kDateWidth, ' ');
     else
@@ -204,7 +135,7 @@ class FitCheck {
   void Unpadded(const char*, const PText<N>&) {}
   // Only the year can be too wide: month and day are taken from the number's last
   // four digits, so they always have two digits each.
-  void Date(const char* field, PackedDate d) {
+  void Date(const char* field, PackedDate d, std::size_t) {
     if (d != NoDate && (YearOf(d) < 1000 || YearOf(d) > 9999))
       Note(field, "year " + std::to_string(YearOf(d)));
   }
@@ -248,9 +179,9 @@ class CheckedLineWriter {
   void RightAligned(const char* field, const PText<N>& text) {
     line_.RightAligned(field, text);
   }
-  void Date(const char* field, PackedDate d) {
-    line_.Date(field, d);
-    check_.Date(field, d);
+  void Date(const char* field, PackedDate d, std::size_t offset) {
+    line_.Date(field, d, offset);
+    check_.Date(field, d, offset);
   }
   template <int N>
   void Unpadded(const char* field, const PText<N>& text) {
@@ -359,7 +290,7 @@ class CsvRowWriter : public CsvRow {
   void Unpadded(const char* field, const PText<N>& text) {
     Field(field, text.View());
   }
-  void Date(const char*, PackedDate d) {
+  void Date(const char*, PackedDate d, std::size_t) {
     std::string& out = Next();
     if (d != NoDate) AppendDate(out, d, "-");
   }
@@ -383,7 +314,7 @@ class CsvHeaderWriter : public CsvRow {
   void Unpadded(const char* field, const PText<N>&) {
     Next() += field;
   }
-  void Date(const char* field, PackedDate) { Next() += field; }
+  void Date(const char* field, PackedDate, std::size_t) { Next() += field; }
   void Field(const char* field, std::string_view) { Next() += field; }
 };
 
