@@ -40,6 +40,10 @@ std::string FolderOfPrefix(const std::string& prefix) {
   return std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string();
 }
 
+std::string MissingFolderMessage(const std::string& folder) {
+  return "The database folder " + folder + " does not exist (DatabasePath, CHIDENT.DAT).";
+}
+
 // The first data file that cannot be opened and why (the platform's code), or none.
 struct Unopened {
   const char* name = nullptr;
@@ -118,11 +122,19 @@ std::string ShownFolder(const std::string& prefix) {
 }
 
 Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
-  const int code = platform::LockFolder(FolderOfPrefix(prefix), lock);
-  if (code == platform::ioerr::kAccessDenied)
-    StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
-                    ShownFolder(prefix));
-  // A folder that cannot be opened is told by the file that then cannot be found.
+  const std::string folder = FolderOfPrefix(prefix);
+  switch (const int code = platform::LockFolder(folder, lock)) {
+    case platform::ioerr::kNone:
+      break;
+    case platform::ioerr::kInUse:
+      StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
+                      ShownFolder(prefix));
+    case platform::ioerr::kFileNotFound:
+    case platform::ioerr::kPathNotFound:
+      StopWithMessage(MissingFolderMessage(folder));
+    default:
+      StopWithMessage(FileErrorMessage("open the database folder", ShownFolder(prefix), code));
+  }
   std::string& notice = Db().RecoveryNotice;
   const Recovery recovery = RecoverJournal(prefix);
   switch (recovery) {
@@ -145,11 +157,10 @@ std::string CannotOpenMessage(const std::string& name, int code, std::string_vie
     case platform::ioerr::kFileNotFound:
       return "Missing " + name + ": " + std::string(whenMissing);
     case platform::ioerr::kPathNotFound:
-      return "The database folder " + std::filesystem::path(platform::NativePath(name)).parent_path().string() +
-             " does not exist (DatabasePath, CHIDENT.DAT).";
+      return MissingFolderMessage(std::filesystem::path(platform::NativePath(name)).parent_path().string());
+    case platform::ioerr::kIsAFolder:
+      return name + " is a folder, not a database file.";
     case platform::ioerr::kAccessDenied:
-      if (std::filesystem::is_directory(platform::NativePath(name)))
-        return name + " is a folder, not a database file.";
       return FileErrorMessage("open", name, code) + " The database files must be readable and writable.";
     default:
       return FileErrorMessage("open", name, code);

@@ -42,7 +42,8 @@ std::string ShownFolder(const std::string& prefix);
 
 // Takes the lock of the folder that `prefix` names (a prefix of file names such as
 // DatabasePath; empty for the current folder); when another program holds it, the
-// run ends with a message saying which folder is in use. Then a change that a
+// run ends with a message saying which folder is in use, and when the folder is
+// missing or cannot be opened, with one saying so and why. Then a change that a
 // killed run left unfinished there is undone (or, for a replacement of the whole
 // database, completed) before any file is read, and a line says so.
 Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix);

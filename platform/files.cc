@@ -420,7 +420,7 @@ int FileCopy(std::string_view from, std::string_view to) {
 int MakeFolder(std::string_view name) {
   const std::string path = NativePath(name);
   if (mkdir(path.c_str(), 0777) == 0) return ioerr::kNone;
-  return errno == EEXIST ? ioerr::kAccessDenied : PathErrorCode(path + "/.", errno);
+  return PathErrorCode(path + "/.", errno);
 }
 
 int SyncFolderOf(std::string_view name) {
@@ -440,8 +440,9 @@ int LockFolder(std::string_view folder, FolderLock& lock) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return PathErrorCode(path + "/.", errno);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     close(fd);
-    return ioerr::kAccessDenied;
+    return err == EWOULDBLOCK ? ioerr::kInUse : ErrorCodeFromErrno(err);
   }
   lock.fd = fd;
   return ioerr::kNone;
@@ -467,15 +468,36 @@ int ErrorCodeFromErrno(int err, int otherwise) {
       return ioerr::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
       return ioerr::kAccessDenied;
     case EBADF:
       return ioerr::kInvalidHandle;
+    case ENOMEM:
+      return ioerr::kNotEnoughMemory;
+    case ENOSPC:
+      return ioerr::kDiskFull;
+    case EIO:
+      return ioerr::kIoError;
+    case EDQUOT:
+      return ioerr::kQuotaExceeded;
+    case EROFS:
+      return ioerr::kReadOnlyDisk;
+    case EISDIR:
+      return ioerr::kIsAFolder;
+    case EFBIG:
+      return ioerr::kFileTooLarge;
+    case EEXIST:
+      return ioerr::kAlreadyExists;
+    case ETXTBSY:
+    case EBUSY:
+      return ioerr::kInUse;
     default:
-      return otherwise;
+      return otherwise != ioerr::kNone ? otherwise : ioerr::kSystemErrorBase + err;
   }
+}
+
+std::string SystemErrorText(int code) {
+  if (code <= ioerr::kSystemErrorBase) return "";
+  return std::strerror(code - ioerr::kSystemErrorBase);
 }
 
 void FailNthReadForTests(int nth, int code) { g_faults.read = Fault{nth, code}; }

@@ -224,7 +224,7 @@ TEST_F(TessloadTest, DataFileThatCannotBeMadeLeavesTheOldDatabase) {
 
   const Lines expected = {"Converting the mail database.", "Converting the member database.",
                           "Converting the membext database.",
-                          "Cannot create MEMBEXT.TBF.NEW: File access denied (error 5)."};
+                          "Cannot create MEMBEXT.TBF.NEW: A folder, not a file (error 124)."};
   EXPECT_EQ(LinesOf(Run().output), expected);
   EXPECT_EQ(FolderContents(), before);
 }
