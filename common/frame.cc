@@ -31,8 +31,10 @@ void EndOfRun() {
     return;
   }
   if (g_frame.writeBack == SettingsWriteBack::WhenChanged && Settings().SettingsChanged) {
-    if (const int code = WriteSettings(); code != 0)
+    if (const int code = WriteSettings(); code != 0) {
       g_frame.settingsFailure = FileErrorMessage("write", SettingsFileName, code);
+      platform::MarkRunFailed();
+    }
   }
   CloseDatabase();
 }
@@ -76,7 +78,14 @@ void RunOnMainDatabase(void (*menu)()) {
   StartProgram(SettingsWriteBack::WhenChanged);
   ReadSettings();
   OpenDatabase();
-  if (Db().DataFilesOpen && Db().IndexFilesOpen) menu();
+  RunMenuIfOpen(Db().DataFilesOpen && Db().IndexFilesOpen, menu);
+}
+
+void RunMenuIfOpen(bool filesOpen, void (*menu)()) {
+  if (filesOpen)
+    menu();
+  else
+    platform::MarkRunFailed();  // the lines on the screen say why the menu never came
   ShutDown();
 }
 
@@ -90,6 +99,7 @@ void ShutDown() {
 }
 
 void StopWithMessage(std::string_view message) {
+  platform::MarkRunFailed();
   platform::RunCleanupOnce();
   ShowLines(message);
   if (!g_frame.settingsFailure.empty()) ShowLines(g_frame.settingsFailure);
@@ -97,8 +107,11 @@ void StopWithMessage(std::string_view message) {
 }
 
 std::string FileErrorMessage(std::string_view action, std::string_view fileName, int code) {
+  return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + ErrorReason(code) + ".";
+}
+
+std::string ErrorReason(int code) {
   std::string reason = EngineErrorText(static_cast<uint16_t>(code));
   if (reason.empty()) reason = "error";
-  return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + reason +
-         " (error " + std::to_string(code) + ").";
+  return reason + " (error " + std::to_string(code) + ")";
 }

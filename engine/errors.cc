@@ -144,6 +144,7 @@ void CheckIo(const RecordFile& f, int32_t slot) {
 
 void FatalError(std::string_view fileName, int32_t slot) {
   EngineState& e = Engine();
+  platform::MarkRunFailed();
   if (e.InFatalCleanup) platform::TerminateProgram();
   platform::Bell();
   fileName = fileName.substr(0, MaxFileNameLen);

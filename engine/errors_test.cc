@@ -12,6 +12,7 @@
 #include "engine/test_support.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -48,9 +49,11 @@ TEST_F(ErrorsTest, ReportAndBoxForARecordSizeMismatch) {
   SetFatalCleanup(CountCleanup);
   const int bells = platform::BellsRungForTests();
   platform::UseScriptInput("x");
+  EXPECT_EQ(platform::ExitStatus(), platform::kExitDone);
   EXPECT_TRUE(EndsTheProgram([&] { OpenFile(f, Path("MAIL.TBF"), 234); }));
   EXPECT_EQ(g_cleanups, 1);
   EXPECT_EQ(platform::BellsRungForTests() - bells, 1);
+  EXPECT_EQ(platform::ExitStatus(), platform::kExitFailed);
 
   const std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 8u);
