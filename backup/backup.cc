@@ -86,29 +86,40 @@ std::string LockedDatabase() {
 
 // ---- The check of an archive's files ---------------------------------------------------
 
+// How the check of an archive's files went: why they could not be checked (the
+// copy could not be written or read back), or one line per problem, none when
+// all is well.
+struct CopyCheck {
+  std::string failure;
+  std::vector<std::string> problems;
+};
+
 // The files taken out into the check folder and walked as tesscheck walks a
-// database; one line per problem, none when all is well.
-std::vector<std::string> CheckCopy(const std::vector<ArchivedFile>& files) {
+// database.
+CopyCheck CheckCopy(const std::vector<ArchivedFile>& files) {
   const std::string folder = State().checkFolder;
   RemoveCheckFolder();
   if (const int code = platform::MakeFolder(folder); code != kNone)
-    Stop(FileErrorMessage("make the folder", folder, code) + " Nothing was changed.");
+    return {FileErrorMessage("make the folder", folder, code), {}};
   const std::string prefix = folder + "/";
   for (const ArchivedFile& file : files)
     if (const int code = platform::FileWriteAll(prefix + file.Name, file.Bytes, /*durable=*/false); code != kNone)
-      Stop(FileErrorMessage("write", prefix + file.Name, code) + " Nothing was changed.");
+      return {FileErrorMessage("write", prefix + file.Name, code), {}};
   int16_t mail = 0, person = 0, envelope = 0;
   if (std::string bad = ReadSettingsCounters(prefix + SettingsFileName, SettingsFileName, mail, person, envelope);
       !bad.empty())
-    return {bad};
+    return {"", {bad}};
   const integrity::Report report = integrity::CheckDatabase(prefix, {mail, person, envelope});
   RemoveCheckFolder();
-  std::vector<std::string> problems;
-  for (const integrity::FileReport& file : report.Files)
-    for (const std::string& problem : file.Check.Problems) problems.push_back(std::string(file.Name) + ": " + problem);
+  CopyCheck check;
+  for (const integrity::FileReport& file : report.Files) {
+    if (!file.Check.Unreadable.empty()) check.failure = prefix + file.Name + " " + file.Check.Counts + ".";
+    for (const std::string& problem : file.Check.Problems)
+      check.problems.push_back(std::string(file.Name) + ": " + problem);
+  }
   for (const integrity::Finding& finding : report.Findings)
-    if (finding.Problem) problems.push_back(integrity::Line(finding));
-  return problems;
+    if (finding.Problem) check.problems.push_back(integrity::Line(finding));
+  return check;
 }
 
 void SayProblems(const std::vector<std::string>& problems) {
@@ -182,6 +193,12 @@ void WriteDurably(const std::string& path, const std::string& bytes) {
   if (code = platform::SyncFolderOf(path); code != kNone) Stop(FileErrorMessage("make durable", path, code));
 }
 
+// An archive that was not found good is not left behind to be trusted later.
+[[noreturn]] void DeleteArchive(const std::string& path, const std::string& what) {
+  platform::FileDelete(path);
+  Stop("The archive " + path + " " + what);
+}
+
 // An archive given a name that is a database file's would replace that file.
 void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
   std::error_code ignored;
@@ -210,11 +227,10 @@ void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
   const int code = platform::FileReadAll(path, back);
   std::string why = code != kNone ? FileErrorMessage("read", path, code) : ReadArchive(back, true, contents);
   if (why.empty() && contents.files != files) why = "its files are not those that were read";
-  if (!why.empty()) {
-    platform::FileDelete(path);
-    Stop("The archive " + path + " does not read back as written (" + why + "); it was deleted.");
-  }
-  if (const std::vector<std::string> problems = CheckCopy(contents.files); !problems.empty()) {
+  if (!why.empty()) DeleteArchive(path, "does not read back as written (" + why + "); it was deleted.");
+  const CopyCheck check = CheckCopy(contents.files);
+  if (!check.failure.empty()) DeleteArchive(path, "could not be checked, so it was deleted: " + check.failure);
+  if (const std::vector<std::string>& problems = check.problems; !problems.empty()) {
     SayProblems(problems);
     Stop("Backup written: " + path + " (" + Counts(manifest) + "), but the database in it has " +
                     ProblemCount(problems.size()) +
@@ -264,7 +280,9 @@ bool Stage(const std::string& prefix, const std::vector<ArchivedFile>& files) {
     Stop(FileErrorMessage("read", path, code) + " Nothing was changed.");
   ArchiveContents contents;
   if (const std::string why = ReadArchive(bytes, true, contents); !why.empty()) Refuse(path, why);
-  if (const std::vector<std::string> problems = CheckCopy(contents.files); !problems.empty()) {
+  const CopyCheck check = CheckCopy(contents.files);
+  if (!check.failure.empty()) Stop(check.failure + " Nothing was changed.");
+  if (const std::vector<std::string>& problems = check.problems; !problems.empty()) {
     SayProblems(problems);
     Refuse(path, "the database in it has " + ProblemCount(problems.size()));
   }

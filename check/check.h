@@ -16,7 +16,8 @@ enum class CheckMode { Check, Repair };
 // The whole run in the folder that holds CHIDENT.DAT: the folder locked and
 // recovered as by every program, one line per file with its counts, one line per
 // problem, a summary line; with Repair, the repair and the check again. Exit code
-// 0 when all is well at the end, 1 when not (also when the run stops early).
+// 0 when all is well at the end, 1 when not (also when the run stops early, or a
+// file cannot be read: then nothing is repaired).
 [[noreturn]] void RunTesscheck(CheckMode mode);
 
 // Mends what the report holds that a repair can mend: the free chain of every

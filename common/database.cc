@@ -175,9 +175,12 @@ bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record) {
 
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
   OpenIndex(index, name, keyLength, duplicates);
-  if (!EngineOk() && EngineError() == DamagedFileError)
+  if (EngineOk()) return true;
+  if (EngineError() == DamagedFileError)
     platform::PutLine(name + " is damaged: " + Engine().Damage + ".");
-  return EngineOk();
+  else if (EngineError() != platform::ioerr::kFileNotFound)
+    platform::PutLine(FileErrorMessage("open", name, EngineError()));
+  return false;
 }
 
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {
