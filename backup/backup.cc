@@ -86,30 +86,49 @@ std::string LockedDatabase() {
 
 // ---- The check of an archive's files ---------------------------------------------------
 
-// The check folder made anew; the prefix of its files.
-std::string MakeCheckFolder() {
-  const std::string folder = State().checkFolder;
+// The check folder made anew: 0, or the code of why it could not be made.
+int MakeCheckFolder() {
   RemoveCheckFolder();
-  if (const int code = platform::MakeFolder(folder); code != kNone)
-    Stop(FileErrorMessage("make the folder", folder, code) + " Nothing was changed.");
-  return folder + "/";
+  return platform::MakeFolder(State().checkFolder);
 }
 
-// The database in the check folder walked as tesscheck walks one: one line per
-// problem, none when it has no damage (notes are not told: they change nothing).
-std::vector<std::string> DamageInCheckFolder() {
+// The files written into the check folder made anew: why they could not be, or nothing.
+std::string CopyIntoCheckFolder(const std::vector<ArchivedFile>& files) {
+  if (const int made = MakeCheckFolder(); made != kNone)
+    return FileErrorMessage("make the folder", State().checkFolder, made);
+  for (const ArchivedFile& file : files) {
+    const std::string copy = State().checkFolder + "/" + file.Name;
+    if (const int failed = platform::FileWriteAll(copy, file.Bytes, /*durable=*/false); failed != kNone)
+      return FileErrorMessage("write", copy, failed);
+  }
+  return {};
+}
+
+// How the check of the database in the check folder went: why it could not be
+// checked (a file there could not be read back), or one line per problem, none
+// when it has no damage (notes are not told: they change nothing).
+struct CopyCheck {
+  std::string failure;
+  std::vector<std::string> problems;
+};
+
+// The database in the check folder walked as tesscheck walks one.
+CopyCheck CheckCopy() {
   const std::string prefix = State().checkFolder + "/";
   int16_t mail = 0, person = 0, envelope = 0;
   if (std::string bad = ReadSettingsCounters(prefix + SettingsFileName, SettingsFileName, mail, person, envelope);
       !bad.empty())
-    return {bad};
+    return {"", {bad}};
   const integrity::Report report = integrity::CheckDatabase(prefix, {mail, person, envelope});
-  std::vector<std::string> problems;
-  for (const integrity::FileReport& file : report.Files)
-    for (const std::string& problem : file.Check.Problems) problems.push_back(std::string(file.Name) + ": " + problem);
+  CopyCheck check;
+  for (const integrity::FileReport& file : report.Files) {
+    if (!file.Check.Unreadable.empty()) check.failure = prefix + file.Name + " " + file.Check.Counts + ".";
+    for (const std::string& problem : file.Check.Problems)
+      check.problems.push_back(std::string(file.Name) + ": " + problem);
+  }
   for (const integrity::Finding& finding : report.Findings)
-    if (finding.Problem) problems.push_back(integrity::Line(finding));
-  return problems;
+    if (finding.Problem) check.problems.push_back(integrity::Line(finding));
+  return check;
 }
 
 void SayProblems(const std::vector<std::string>& problems) {
@@ -183,6 +202,12 @@ void WriteDurably(const std::string& path, const std::string& bytes) {
   if (code = platform::SyncFolderOf(path); code != kNone) Stop(FileErrorMessage("make durable", path, code));
 }
 
+// An archive that was not found good is not left behind to be trusted later.
+[[noreturn]] void DeleteArchive(const std::string& path, const std::string& what) {
+  platform::FileDelete(path);
+  Stop("The archive " + path + " " + what);
+}
+
 // An archive given a name that is a database file's would replace that file.
 void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
   std::error_code ignored;
@@ -211,15 +236,11 @@ void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
   const int code = platform::FileReadAll(path, back);
   std::string why = code != kNone ? FileErrorMessage("read", path, code) : ReadArchive(back, contents);
   if (why.empty() && contents.files != files) why = "its files are not those that were read";
-  if (!why.empty()) {
-    platform::FileDelete(path);
-    Stop("The archive " + path + " does not read back as written (" + why + "); it was deleted.");
-  }
-  const std::string check = MakeCheckFolder();
-  for (const ArchivedFile& file : contents.files)
-    if (const int failed = platform::FileWriteAll(check + file.Name, file.Bytes, /*durable=*/false); failed != kNone)
-      Stop(FileErrorMessage("write", check + file.Name, failed) + " The archive " + path + " was written but not checked.");
-  if (const std::vector<std::string> problems = DamageInCheckFolder(); !problems.empty()) {
+  if (!why.empty()) DeleteArchive(path, "does not read back as written (" + why + "); it was deleted.");
+  const std::string failure = CopyIntoCheckFolder(contents.files);
+  const CopyCheck check = failure.empty() ? CheckCopy() : CopyCheck{failure, {}};
+  if (!check.failure.empty()) DeleteArchive(path, "could not be checked, so it was deleted: " + check.failure);
+  if (const std::vector<std::string>& problems = check.problems; !problems.empty()) {
     SayProblems(problems);
     Stop("Backup written: " + path + " (" + Counts(manifest) + "), but the database in it is damaged: " +
          ProblemCount(problems.size()) + ", listed above. Run tesscheck --repair; restoring this archive takes " +
@@ -248,7 +269,9 @@ Manifest TakeOut(const std::string& path) {
   platform::File archiveFile;
   if (const int code = platform::FileOpenForReading(path, archiveFile); code != kNone)
     Stop(FileErrorMessage("read", path, code) + " Nothing was changed.");
-  const std::string check = MakeCheckFolder();
+  if (const int made = MakeCheckFolder(); made != kNone)
+    Stop(FileErrorMessage("make the folder", State().checkFolder, made) + " Nothing was changed.");
+  const std::string check = State().checkFolder + "/";
   platform::File out;
   std::string name;
   int64_t offset = 0;
@@ -312,7 +335,9 @@ bool Stage(const std::string& prefix, const Manifest& manifest) {
 [[noreturn]] void Restore(const std::string& path, bool damaged) {
   const std::string prefix = LockedDatabase();
   const Manifest manifest = TakeOut(path);
-  const std::vector<std::string> problems = DamageInCheckFolder();
+  const CopyCheck check = CheckCopy();
+  if (!check.failure.empty()) Stop(check.failure + " Nothing was changed.");
+  const std::vector<std::string>& problems = check.problems;
   if (!problems.empty()) {
     SayProblems(problems);
     if (!damaged)

@@ -44,6 +44,11 @@ void RunTesscheck(CheckMode mode) {
   Say("Checking the database in " + ShownFolder(prefix));
   integrity::Report report = integrity::CheckDatabase(prefix, SettingsCounters());
   Tell(report);
+  // A file that cannot be read is neither passed as sound nor repaired.
+  if (const int unread = report.Unreadable(); unread > 0)
+    StopWithMessage(std::to_string(unread) + (unread == 1 ? " file" : " files") +
+                    " could not be read: the check is not complete" +
+                    (mode == CheckMode::Repair ? " and nothing was repaired." : "."));
   if (mode == CheckMode::Repair && ForRepair(report)) {
     Say("Repairing.");
     if (RepairDatabase(prefix, report, Say)) {

@@ -17,7 +17,8 @@ enum class CheckMode { Check, Repair };
 // recovered as by every program, one line per file with its counts, one line per
 // problem and per note, a summary line; with Repair, the repair and the check
 // again. Exit code 0 when there is no damage at the end (notes change nothing), 1
-// when there is (also when the run stops early).
+// when there is (also when the run stops early, or a file cannot be read: then
+// nothing is repaired).
 [[noreturn]] void RunTesscheck(CheckMode mode);
 
 // Whether the report holds what a repair is asked to look at: damage, or counters

@@ -24,7 +24,7 @@ std::string MakeCopyFolder(const std::string& prefix, std::string_view stem) {
     const std::string name = n == 1 ? stamp : stamp + "-" + std::to_string(n);
     const int code = platform::MakeFolder(prefix + name);
     if (code == platform::ioerr::kNone) return name;
-    if (code != platform::ioerr::kAccessDenied || n == 100)
+    if (code != platform::ioerr::kAlreadyExists || n == 100)
       StopWithMessage(FileErrorMessage("make the folder", prefix + name, code) + " Nothing was changed.");
   }
 }

@@ -42,6 +42,10 @@ std::string FolderOfPrefix(const std::string& prefix) {
   return std::filesystem::path(prefix.empty() ? "./" : prefix).parent_path().string();
 }
 
+std::string MissingFolderMessage(const std::string& folder) {
+  return "The database folder " + folder + " does not exist (DatabasePath, CHIDENT.DAT).";
+}
+
 // The first data file that cannot be opened and why (the platform's code), or none.
 struct Unopened {
   const char* name = nullptr;
@@ -130,11 +134,19 @@ std::string ShownFolder(const std::string& prefix) {
 }
 
 Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix) {
-  const int code = platform::LockFolder(FolderOfPrefix(prefix), lock);
-  if (code == platform::ioerr::kAccessDenied)
-    StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
-                    ShownFolder(prefix));
-  // A folder that cannot be opened is told by the file that then cannot be found.
+  const std::string folder = FolderOfPrefix(prefix);
+  switch (const int code = platform::LockFolder(folder, lock)) {
+    case platform::ioerr::kNone:
+      break;
+    case platform::ioerr::kInUse:
+      StopWithMessage("The database folder is in use by another program; nothing was changed.\n" +
+                      ShownFolder(prefix));
+    case platform::ioerr::kFileNotFound:
+    case platform::ioerr::kPathNotFound:
+      StopWithMessage(MissingFolderMessage(folder));
+    default:
+      StopWithMessage(FileErrorMessage("open the database folder", ShownFolder(prefix), code));
+  }
   std::string& notice = Db().RecoveryNotice;
   const RecoveryOutcome recovery = RecoverJournal(prefix, integrity::FolderFileNames());
   switch (recovery.What) {
@@ -165,11 +177,10 @@ std::string CannotOpenMessage(const std::string& name, int code, std::string_vie
     case platform::ioerr::kFileNotFound:
       return "Missing " + name + ": " + std::string(whenMissing);
     case platform::ioerr::kPathNotFound:
-      return "The database folder " + std::filesystem::path(platform::NativePath(name)).parent_path().string() +
-             " does not exist (DatabasePath, CHIDENT.DAT).";
+      return MissingFolderMessage(std::filesystem::path(platform::NativePath(name)).parent_path().string());
+    case platform::ioerr::kIsAFolder:
+      return name + " is a folder, not a database file.";
     case platform::ioerr::kAccessDenied:
-      if (std::filesystem::is_directory(platform::NativePath(name)))
-        return name + " is a folder, not a database file.";
       return FileErrorMessage("open", name, code) + " The database files must be readable and writable.";
     default:
       return FileErrorMessage("open", name, code);
@@ -184,12 +195,14 @@ bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record) {
 
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates) {
   OpenIndex(index, name, keyLength, duplicates);
+  if (EngineOk()) return true;
   // Rebuilt, it would take the place of what someone put there: that is theirs to mend.
-  if (!EngineOk() && EngineError() == platform::ioerr::kNotPlainFile)
-    StopWithMessage(FileErrorMessage("open", name, EngineError()));
-  if (!EngineOk() && EngineError() == DamagedFileError)
+  if (EngineError() == platform::ioerr::kNotPlainFile) StopWithMessage(FileErrorMessage("open", name, EngineError()));
+  if (EngineError() == DamagedFileError)
     platform::PutLine(name + " is damaged: " + Engine().Damage + ".");
-  return EngineOk();
+  else if (EngineError() != platform::ioerr::kFileNotFound)
+    platform::PutLine(FileErrorMessage("open", name, EngineError()));
+  return false;
 }
 
 void WriteFlagsLine(bool dataFilesOpen, bool indexFilesOpen) {

@@ -42,7 +42,8 @@ std::string ShownFolder(const std::string& prefix);
 
 // Takes the lock of the folder that `prefix` names (a prefix of file names such as
 // DatabasePath; empty for the current folder); when another program holds it, the
-// run ends with a message saying which folder is in use. Then a change that a
+// run ends with a message saying which folder is in use, and when the folder is
+// missing or cannot be opened, with one saying so and why. Then a change that a
 // killed run left unfinished there is undone (or, for a replacement of the whole
 // database, completed) before any file is read, and a line says so.
 Recovery LockAndRecoverFolder(platform::FolderLock& lock, const std::string& prefix);
@@ -71,9 +72,10 @@ std::string CannotOpenMessage(const std::string& name, int code, std::string_vie
 // outside the data file (the index is then out of step with it).
 bool ReadThroughIndex(RecordFile& file, DataRef ref, void* record);
 
-// Opens an index as OpenIndex does (false: it counts as missing); a damaged one is
-// told on a line of its own ("MAILNAM.IDX is damaged: ..."), so that the rebuild
-// that follows is not a surprise.
+// Opens an index as OpenIndex does (false: it counts as missing); a damaged one,
+// or one that is there but cannot be read, is told on a line of its own
+// ("MAILNAM.IDX is damaged: ...", "Cannot open MAILNAM.IDX: Input/output error
+// (error 121)."), so that the rebuild that follows is not a surprise.
 bool OpenIndexOrTell(KeyIndex& index, const std::string& name, int keyLength, bool duplicates);
 
 // Opens the six files, writes the flags line, and rebuilds the indexes when one

@@ -32,8 +32,10 @@ void EndOfRun() {
     return;
   }
   if (g_frame.writeBack == SettingsWriteBack::WhenChanged && Settings().SettingsChanged) {
-    if (const int code = WriteSettings(); code != 0)
+    if (const int code = WriteSettings(); code != 0) {
       g_frame.settingsFailure = FileErrorMessage("write", SettingsFileName, code);
+      platform::MarkRunFailed();
+    }
   }
   CloseDatabase();
 }
@@ -77,7 +79,14 @@ void RunOnMainDatabase(void (*menu)()) {
   StartProgram(SettingsWriteBack::WhenChanged);
   ReadSettings();
   OpenDatabase();
-  if (Db().DataFilesOpen && Db().IndexFilesOpen) menu();
+  RunMenuIfOpen(Db().DataFilesOpen && Db().IndexFilesOpen, menu);
+}
+
+void RunMenuIfOpen(bool filesOpen, void (*menu)()) {
+  if (filesOpen)
+    menu();
+  else
+    platform::MarkRunFailed();  // the lines on the screen say why the menu never came
   ShutDown();
 }
 
@@ -91,6 +100,7 @@ void ShutDown() {
 }
 
 void StopWithMessage(std::string_view message) {
+  platform::MarkRunFailed();
   platform::RunCleanupOnce();
   ShowLines(message);
   if (!g_frame.settingsFailure.empty()) ShowLines(g_frame.settingsFailure);
@@ -102,8 +112,11 @@ std::string FileErrorMessage(std::string_view action, std::string_view fileName,
     return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + platform::LastRefusedName() +
            " is a link or another special file, and the programs never write through one (error " +
            std::to_string(code) + "). Remove it, or put the file itself in its place.";
+  return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + ErrorReason(code) + ".";
+}
+
+std::string ErrorReason(int code) {
   std::string reason = EngineErrorText(static_cast<uint16_t>(code));
   if (reason.empty()) reason = "error";
-  return "Cannot " + std::string(action) + " " + std::string(fileName) + ": " + reason +
-         " (error " + std::to_string(code) + ").";
+  return reason + " (error " + std::to_string(code) + ")";
 }

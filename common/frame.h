@@ -19,20 +19,30 @@ void StartProgram(SettingsWriteBack writeBack);
 
 // The whole run of TESSMAIN, TESSUTIL and TESSREP: the console, the start-up, the
 // settings, the main database opened (its indexes rebuilt when one is missing),
-// `menu` run only when every file is open, and the orderly end.
+// `menu` run only when every file is open (else the run has failed), and the
+// orderly end.
 [[noreturn]] void RunOnMainDatabase(void (*menu)());
+
+// After a program's files were opened: `menu` when every one is open, else the
+// run has failed (the lines on the screen say why); then the orderly end.
+[[noreturn]] void RunMenuIfOpen(bool filesOpen, void (*menu)());
 
 // The program's own clean-up, run once at the end instead of the database's (the
 // text import removes its unfinished files).
 void SetEndOfRunProc(platform::CleanupProc proc);
 
 // The orderly end: settings written back when a number moved, database closed,
-// every window closed, the last screen left in front of the user, exit code 0.
+// every window closed, the last screen left in front of the user; the exit status
+// says whether the run did what it was asked (a settings file that cannot be
+// written back fails it).
 [[noreturn]] void ShutDown();
 
-// Ends the run with a message (lines split at '\n') on its own lines of the plain screen, after the
-// clean-up (so the database is closed); exit code 0.
+// Ends a run that could not do what it was asked, with a message (lines split at
+// '\n') on its own lines of the plain screen, after the clean-up (so the database
+// is closed); the exit status says it failed.
 [[noreturn]] void StopWithMessage(std::string_view message);
 
 // "Cannot read CHIDENT.DAT: File not found (error 2)." and the like.
 std::string FileErrorMessage(std::string_view action, std::string_view fileName, int code);
+// The reason alone: "File not found (error 2)".
+std::string ErrorReason(int code);

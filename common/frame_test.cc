@@ -1,5 +1,6 @@
 // The end of a run, whichever way it comes: numbers handed out are kept, the
-// database is closed, and a settings file that cannot be written is told.
+// database is closed, a settings file that cannot be written is told, and the
+// exit status says whether the run did what it was asked.
 #include "common/frame.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +45,25 @@ class FrameTest : public InProcessRunTest {
 };
 
 TEST_F(FrameTest, EveryWayOfEndingKeepsTheNumbersAndClosesTheDatabase) {
-  const std::pair<const char*, std::function<void()>> endings[] = {
-      {"menu", [] { ShutDown(); }},
-      {"end of input", [] { platform::ReadKey(); }},
+  const struct {
+    const char* what;
+    std::function<void()> end;
+    int exitStatus;
+  } endings[] = {
+      {"menu", [] { ShutDown(); }, platform::kExitDone},
+      {"end of input", [] { platform::ReadKey(); }, platform::kExitDone},
       {"fatal error", [] {
          Engine().EngineError = 101;
          FatalError("X", 1);
-       }},
+       }, platform::kExitFailed},
+      {"a message that stops the run", [] { StopWithMessage("Cannot go on."); }, platform::kExitFailed},
   };
-  for (const auto& [what, end] : endings) {
+  for (const auto& [what, end, exitStatus] : endings) {
     WriteRaw("CHIDENT.DAT", SettingsText(7, 20, 0));
+    platform::ResetLifecycle();
     StartAndHandOutANumber(SettingsWriteBack::WhenChanged);
     EXPECT_TRUE(Ends(end)) << what;
+    EXPECT_EQ(platform::ExitStatus(), exitStatus) << what;
     EXPECT_EQ(FirstSettingsLine(), "8") << what;
     EXPECT_FALSE(Db().DataFilesOpen) << what;
     EXPECT_FALSE(Db().MailFile.Handle.IsOpen()) << what;
@@ -79,6 +87,7 @@ TEST_F(FrameTest, ASettingsFileThatCannotBeWrittenIsToldAfterTheDatabaseIsClosed
   for (int row = 1; row <= platform::kScreenRows; ++row)
     told = told || platform::RowText(row).find("Cannot write CHIDENT.DAT: Disk write error (error 101).") == 0;
   EXPECT_TRUE(told);
+  EXPECT_EQ(platform::ExitStatus(), platform::kExitFailed);
 }
 
 }  // namespace

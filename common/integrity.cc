@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "common/frame.h"
 #include "common/records.h"
 #include "common/settings.h"
 #include "platform/cp437.h"
@@ -73,7 +74,7 @@ std::vector<Finding> Dangling(const Records& records, const char* file, int16_t 
                               std::string (*name)(const Record&), const std::string& missing,
                               const char* unmendable) {
   std::vector<Finding> found;
-  if (!records.Of(target).Present) return found;
+  if (!records.Of(target).Present || records.Of(target).ReadError != 0) return found;
   const std::set<int16_t> held = NumbersOf(records.Of(target), targetNumber);
   for (const auto& [slot, bytes] : records.Of(file).Live) {
     const auto r = As<Record>(bytes);
@@ -136,6 +137,30 @@ std::string ExtraName(const MemberExtraRecord& x) {
   return "line " + std::to_string(x.ExtraSlot) + " (\"" + Readable(x.Text.View()) + "\")";
 }
 
+// A file that is there but cannot be `how` ("read", "opened") is not checked:
+// its line says why.
+void NotChecked(FileCheck& check, const char* how, int code) {
+  check.Unreadable = ErrorReason(code);
+  check.Counts = std::string("cannot be ") + how + ": " + check.Unreadable;
+}
+
+// Whether the file is there (not missing, nor its folder), and when it is, its
+// bytes or the code of the failure to read them.
+struct WholeFile {
+  bool Present = false;
+  int ReadError = 0;
+  std::string Bytes;
+};
+
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile file;
+  const int code = platform::FileReadAll(path, file.Bytes);
+  file.Present = code != platform::ioerr::kFileNotFound && code != platform::ioerr::kPathNotFound;
+  file.ReadError = file.Present ? code : platform::ioerr::kNone;
+  if (code != platform::ioerr::kNone) file.Bytes.clear();
+  return file;
+}
+
 // The index opened and walked, its entries read when the walk found nothing wrong.
 struct IndexWalk {
   FileCheck check;
@@ -145,8 +170,14 @@ struct IndexWalk {
 IndexWalk WalkIndex(const std::string& path, const IndexKind& kind) {
   IndexWalk walk;
   FileCheck& check = walk.check;
-  check.Present = platform::FileExists(path);
+  // Read whole first: a file that cannot be read is never taken for a damaged one.
+  const WholeFile whole = ReadWholeFile(path);
+  check.Present = whole.Present;
   if (!check.Present) return walk;
+  if (whole.ReadError != platform::ioerr::kNone) {
+    NotChecked(check, "read", whole.ReadError);
+    return walk;
+  }
   if (std::string damage = ExamineIndexFile(path, kind.KeyLength); !damage.empty()) {
     check.Counts = "damaged";
     check.Problems.push_back(std::move(damage));
@@ -154,11 +185,13 @@ IndexWalk WalkIndex(const std::string& path, const IndexKind& kind) {
   }
   KeyIndex index;
   OpenIndex(index, path, kind.KeyLength, kind.Duplicates);
-  if (!EngineOk()) {
+  if (!EngineOk() && EngineError() == DamagedFileError) {
     check.Counts = "damaged";
-    check.Problems.push_back(EngineError() == DamagedFileError
-                                 ? Engine().Damage
-                                 : "cannot be opened (error " + std::to_string(EngineError()) + ")");
+    check.Problems.push_back(Engine().Damage);
+    return walk;
+  }
+  if (!EngineOk()) {
+    NotChecked(check, "opened", EngineError());
     return walk;
   }
   check.Problems = CheckIndex(index);
@@ -225,10 +258,10 @@ std::optional<Finding> JournalSetAside(const std::string& prefix) {
 std::string Line(const Finding& finding) { return finding.File + ": " + finding.Text; }
 
 SlotScan ScanSlots(const std::string& path, int recordLength) {
-  std::string bytes;
-  const int code = platform::FileReadAll(path, bytes);
-  SlotScan scan = ScanSlotBytes(bytes, recordLength);
-  scan.Present = code != platform::ioerr::kFileNotFound && code != platform::ioerr::kPathNotFound;
+  const WholeFile whole = ReadWholeFile(path);
+  SlotScan scan = ScanSlotBytes(whole.Bytes, recordLength);
+  scan.Present = whole.Present;
+  scan.ReadError = whole.ReadError;
   return scan;
 }
 
@@ -250,6 +283,10 @@ FileCheck CheckDataFileAt(const std::string& path, const DataFileKind& kind) {
   const SlotScan scan = ScanSlots(path, kind.RecordLength);
   check.Present = scan.Present;
   if (!check.Present) return check;
+  if (scan.ReadError != platform::ioerr::kNone) {
+    NotChecked(check, "read", scan.ReadError);
+    return check;
+  }
   const int32_t slots = std::max(scan.Slots - 1, 0);
   const auto live = static_cast<int32_t>(scan.Live.size());
   check.Counts = Plural(slots, "slot", "slots") + ": " + Plural(live, "record", "records");
@@ -259,6 +296,10 @@ FileCheck CheckDataFileAt(const std::string& path, const DataFileKind& kind) {
   }
   RecordFile file;
   OpenFile(file, path, kind.RecordLength);
+  if (!EngineOk()) {
+    NotChecked(check, "opened", EngineError());
+    return check;
+  }
   check.Problems = CheckDataFile(file);
   const int32_t free = file.Header.FreeCount;
   ReleaseFile(file);
@@ -318,6 +359,8 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
   const SlotScan data = ScanSlots(prefix + pair.Data.Name, pair.Data.RecordLength);
   const IndexWalk walk = WalkIndex(prefix + name, pair.Index);
   if (!data.Present && !walk.check.Present) return {};
+  // What cannot be read is told on its own line, and nothing is compared with it.
+  if (data.ReadError != platform::ioerr::kNone || !walk.check.Unreadable.empty()) return {};
   if (!walk.check.Present) {
     if (data.Live.empty()) return {};
     return {{name, "missing, while " + std::string(pair.Data.Name) + " holds " + std::to_string(data.Live.size()) +
@@ -411,6 +454,11 @@ const FileReport* FileIn(const Report& report, std::string_view name) {
   for (const FileReport& file : report.Files)
     if (name == file.Name) return &file;
   return nullptr;
+}
+
+int Report::Unreadable() const {
+  return static_cast<int>(
+      std::ranges::count_if(Files, [](const FileReport& file) { return !file.Check.Unreadable.empty(); }));
 }
 
 int Report::Problems() const {

@@ -64,9 +64,11 @@ struct Finding {
 std::string Line(const Finding& finding);
 
 // The slots of a data file read past the engine, so that a damaged file is read as
-// far as it goes: the live ones (first four bytes zero) by slot number.
+// far as it goes: the live ones (first four bytes zero) by slot number. A file
+// that is there but cannot be read has its platform code in ReadError, and no slots.
 struct SlotScan {
   bool Present = false;
+  int ReadError = 0;
   int64_t Length = 0;
   int32_t Slots = 0;  // whole slots, the header's included
   std::map<int32_t, std::string> Live;
@@ -76,11 +78,14 @@ SlotScan ScanSlots(const std::string& path, int recordLength);
 SlotScan ScanSlotBytes(std::string_view bytes, int recordLength);
 
 // One file as its own walk finds it: its counts ("9 slots: 7 records, 2 free",
-// "7 keys in 1 page") and what is wrong with it.
+// "7 keys in 1 page") and what is wrong with it. A file that is there but cannot
+// be read or opened is not checked: Unreadable says why ("Input/output error
+// (error 121)"), and the counts say so; nothing is known to be wrong with it.
 struct FileCheck {
   bool Present = false;
   std::string Counts;
   std::vector<std::string> Problems;
+  std::string Unreadable;
 };
 FileCheck CheckDataFileAt(const std::string& path, const DataFileKind& kind);
 FileCheck CheckIndexAt(const std::string& path, const IndexKind& kind);
@@ -120,9 +125,9 @@ std::vector<Finding> CompareIndexWithData(const std::string& prefix, const Index
 
 // Members whose family is gone (no family of their mail number) and extra lines
 // whose person is gone (no member of their person number; the history's lines
-// against the history's persons). Not checked against a file that is absent. No
-// repair mends these: it would have to make up a family or a person, or drop a
-// record that can still be read.
+// against the history's persons). Not checked against a file that is absent or
+// cannot be read. No repair mends these: it would have to make up a family or a
+// person, or drop a record that can still be read.
 std::vector<Finding> DanglingRecords(const std::string& prefix);
 
 // The counters of CHIDENT.DAT against the highest mail, person and envelope numbers
@@ -153,6 +158,8 @@ struct Report {
   std::vector<Finding> Findings;
   int Problems() const;  // the damage
   int Notes() const;
+  // The files that could not be read: the check of the database is not complete.
+  int Unreadable() const;
 };
 Report CheckDatabase(const std::string& prefix, const Counters& counters);
 // The report's line of the named file; none for ENVNUMB.IDX when it is absent.

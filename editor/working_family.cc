@@ -8,6 +8,7 @@
 #include "console/editors.h"
 #include "console/kit.h"
 #include "platform/keyboard.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 
 namespace {
@@ -88,6 +89,7 @@ void StoreExtra(WorkingExtra& extra, Keep keep) {
     const std::string key = ExtraKey(extra.Record.PersonId, extra.Record.ExtraSlot);
     if (IndexHolds(db.ExtraIndex, key)) {
       // Two persons share a person number: the line cannot be stored where it is found.
+      platform::MarkRunFailed();
       ErrorMessage("Line " + std::to_string(extra.Record.ExtraSlot) + " of person " +
                    std::to_string(extra.Record.PersonId) +
                    " is stored for another person already; not saved");
@@ -104,9 +106,22 @@ void StoreExtra(WorkingExtra& extra, Keep keep) {
 // its other members behind without a family.
 bool RefuseDeletingPartOfAFamily(WorkingFamily& w) {
   if (!w.PartlyLoaded || Kept(w.Family.LastName.View())) return false;
+  platform::MarkRunFailed();
   ErrorMessage("This family has more members than shown; it cannot be deleted");
   w.FamilyChanged = false;
   return true;
+}
+
+// Whether anything was typed into the family that a save would write.
+bool AnythingChanged(const WorkingFamily& w) {
+  if (w.FamilyChanged) return true;
+  for (int k = 1; k <= w.MemberCount; ++k) {
+    const WorkingMember& member = w.Members[k];
+    if (member.Changed) return true;
+    for (int j = 1; j <= ExtraSlots; ++j)
+      if (member.Extras[j].Changed) return true;
+  }
+  return false;
 }
 
 // ---- Asking before a deletion ------------------------------------------------------
@@ -340,7 +355,11 @@ void AddFamily() {
 
 void SaveFamily(SaveRules rules) {
   WorkingFamily& w = Work();
-  if (!w.OutOfStep.empty()) return;  // its stored keys and slots cannot be trusted
+  if (!w.OutOfStep.empty()) {
+    // Its stored keys and slots cannot be trusted: what was typed is lost.
+    if (AnythingChanged(w)) platform::MarkRunFailed();
+    return;
+  }
   const bool editor = rules == SaveRules::Editor;
   const Keep keep = editor ? Kept : NotMarkedDeleted;
   const bool keepMembers = !editor || RefuseDeletingPartOfAFamily(w);

@@ -96,7 +96,10 @@ void AddFamily();
 // The editor's save writes the family and its members back and treats an empty
 // name like *DELETE*; a family left out takes its members, a member left out its
 // extra lines. The utility's save writes members and extra lines only, and leaves
-// out only what begins with *DELETE*, one element at a time.
+// out only what begins with *DELETE*, one element at a time. Whatever it was
+// asked to write and could not (an out-of-step family, a line stored for another
+// person, a deletion of a family not loaded whole) fails the run's exit status;
+// the user may go on.
 enum class SaveRules { Editor, MembersOnly };
 void SaveFamily(SaveRules rules = SaveRules::Editor);
 

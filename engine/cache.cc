@@ -119,14 +119,14 @@ void SetIndexFields(KeyIndex& idx, int keyLen, bool duplicates) {
   idx.Depth = 0;
 }
 
-// The record length stored in an index file's header, or 0 when the file is too
-// short to hold one.
-uint16_t StoredRecordLength(platform::File file) {
-  uint16_t recordLength = 0;
+// The record length stored in an index file's header, 0 when the file is too
+// short to hold one; the platform's code when it cannot be read.
+int ReadStoredRecordLength(platform::File file, uint16_t& recordLength) {
+  recordLength = 0;
   std::size_t read = 0;
-  if (platform::FileReadAt(file, 12, &recordLength, sizeof recordLength, read) != 0 || read != sizeof recordLength)
-    return 0;
-  return recordLength;
+  const int code = platform::FileReadAt(file, 12, &recordLength, sizeof recordLength, read);
+  if (read != sizeof recordLength) recordLength = 0;
+  return code;
 }
 
 bool IsPageSize(int length) {
@@ -147,7 +147,7 @@ std::string PageDamage(const IndexPage& page, int keyLen) {
 
 // What no finished write could have left in an open index: the header's damage,
 // a root outside the pages, a root page whose item count or key lengths cannot be.
-std::string IndexDamage(KeyIndex& idx, int64_t length) {
+std::string IndexDamage(KeyIndex& idx, int64_t length, int& readError) {
   if (std::string damage = engine_internal::HeaderDamage(idx.File, length); !damage.empty()) return damage;
   const int32_t root = idx.File.Header.RootPage;
   if (root < 0 || root >= idx.File.Slots)
@@ -156,20 +156,21 @@ std::string IndexDamage(KeyIndex& idx, int64_t length) {
   PageBuffer page{};
   std::size_t read = 0;
   const int pageSize = PageSize(idx.KeyLen);
-  if (platform::FileReadAt(idx.File.Handle, int64_t{root} * pageSize, &page.Page, pageSize, read) != 0 ||
-      read != static_cast<std::size_t>(pageSize))
-    return "root page " + std::to_string(root) + " cannot be read";
+  readError = platform::FileReadAt(idx.File.Handle, int64_t{root} * pageSize, &page.Page, pageSize, read);
+  if (readError != 0) return "";
+  if (read != static_cast<std::size_t>(pageSize)) return "root page " + std::to_string(root) + " cannot be read";
   UnpackPage(page, idx.KeyLen);
   const std::string damage = PageDamage(page.Page, idx.KeyLen);
   return damage.empty() ? "" : "root page " + std::to_string(root) + damage;
 }
 
 // An index that cannot be used counts as missing, so that it is rebuilt; what is
-// wrong stays in Engine().Damage for the program to tell.
-void FailSoftly(KeyIndex& idx, std::string damage) {
+// wrong stays in EngineError (the platform's code when it could not be read, else
+// kDamaged) and Engine().Damage for the program to tell.
+void FailSoftly(KeyIndex& idx, std::string damage, int code = engine_internal::kDamaged) {
   platform::FileClose(idx.File.Handle);
   Engine().Damage = std::move(damage);
-  Engine().EngineError = engine_internal::kDamaged;
+  Engine().EngineError = static_cast<uint16_t>(code);
   Engine().EngineOk = false;
 }
 
@@ -236,14 +237,18 @@ void OpenIndex(KeyIndex& idx, std::string_view name, int keyLen, bool duplicates
   CheckKeyLength(idx, keyLen);
   // A record length that is no page size at all is damage; the page size of
   // another key length is an index of another kind, which stops the program.
-  const uint16_t stored = StoredRecordLength(idx.File.Handle);
+  uint16_t stored = 0;
+  if (const int code = ReadStoredRecordLength(idx.File.Handle, stored); code != 0) return FailSoftly(idx, "", code);
   if (!IsPageSize(stored)) return FailSoftly(idx, "a record length of " + std::to_string(stored) + ", no page size");
   int64_t length = 0;
   platform::FileLength(idx.File.Handle, length);
   if (length < stored) return FailSoftly(idx, "the file is shorter than its header");
   engine_internal::ReadHeaderAndSlots(idx.File, PageSize(keyLen), kPageSizeDiffers);
   SetIndexFields(idx, keyLen, duplicates);
-  if (std::string damage = IndexDamage(idx, length); !damage.empty()) FailSoftly(idx, std::move(damage));
+  int readError = 0;
+  std::string damage = IndexDamage(idx, length, readError);
+  if (readError != 0) return FailSoftly(idx, "", readError);
+  if (!damage.empty()) FailSoftly(idx, std::move(damage));
 }
 
 void CloseIndex(KeyIndex& idx) {

@@ -370,7 +370,10 @@ void EnterOp(std::string_view name);
 void LeaveOp();
 // Fatal when EngineError is set: the report names the file and the slot.
 void CheckIo(const RecordFile& f, int32_t slot);
+// VARNIX.ERR, the box, a key, the clean-up, and the end of a run that failed.
 [[noreturn]] void FatalError(std::string_view fileName, int32_t slot);
+// The text of an error code ("Disk full"); a system error without a code of its
+// own in the system's words; empty for a code without a text.
 std::string EngineErrorText(uint16_t code);
 
 // ---- Integrity checks --------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/engine.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/lifecycle.h"
 #include "platform/screen.h"
@@ -143,6 +144,7 @@ void CheckIo(const RecordFile& f, int32_t slot) {
 
 void FatalError(std::string_view fileName, int32_t slot) {
   EngineState& e = Engine();
+  platform::MarkRunFailed();
   if (e.InFatalCleanup) platform::TerminateProgram();
   platform::Bell();
   fileName = fileName.substr(0, MaxFileNameLen);
@@ -188,6 +190,14 @@ std::string EngineErrorText(uint16_t code) {
       {104, "File not open for input"},
       {105, "File not open for output"},
       {106, "Invalid numeric format"},
+      {platform::ioerr::kDiskFull, "Disk full"},
+      {platform::ioerr::kIoError, "Input/output error"},
+      {platform::ioerr::kQuotaExceeded, "Disk quota exceeded"},
+      {platform::ioerr::kReadOnlyDisk, "Read-only file system"},
+      {platform::ioerr::kIsAFolder, "A folder, not a file"},
+      {platform::ioerr::kFileTooLarge, "File too large"},
+      {platform::ioerr::kAlreadyExists, "Already exists"},
+      {platform::ioerr::kInUse, "In use by another program"},
       {200, "Division by zero"},
       {201, "Range check error"},
       {202, "Stack overflow error"},
@@ -203,5 +213,5 @@ std::string EngineErrorText(uint16_t code) {
       {platform::ioerr::kNotPlainFile, "Not a plain file; a link is never followed"},
   };
   const auto text = texts.find(code);
-  return text == texts.end() ? "" : text->second;
+  return text == texts.end() ? platform::SystemErrorText(code) : text->second;
 }

@@ -2,6 +2,8 @@
 // names and depth, the clean-up run once, and a second error inside it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "engine/test_support.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -46,9 +49,11 @@ TEST_F(ErrorsTest, ReportAndBoxForARecordSizeMismatch) {
   SetFatalCleanup(CountCleanup);
   const int bells = platform::BellsRungForTests();
   platform::UseScriptInput("x");
+  EXPECT_EQ(platform::ExitStatus(), platform::kExitDone);
   EXPECT_TRUE(EndsTheProgram([&] { OpenFile(f, Path("MAIL.TBF"), 234); }));
   EXPECT_EQ(g_cleanups, 1);
   EXPECT_EQ(platform::BellsRungForTests() - bells, 1);
+  EXPECT_EQ(platform::ExitStatus(), platform::kExitFailed);
 
   const std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 8u);
@@ -206,7 +211,11 @@ TEST_F(ErrorsTest, EveryCodeHasItsText) {
   const std::pair<uint16_t, const char*> cases[] = {
       {2, "File not found"}, {100, "Disk read error"}, {106, "Invalid numeric format"},
       {204, "Invalid pointer operation"}, {1002, "Key length is greater than MaxKeyLen"},
-      {1004, "Index File created with different key or page size"}, {7, ""}, {999, ""}};
+      {1004, "Index File created with different key or page size"}, {7, ""}, {999, ""},
+      // Our own: what a PC had no code for.
+      {120, "Disk full"}, {121, "Input/output error"}, {122, "Disk quota exceeded"},
+      {123, "Read-only file system"}, {124, "A folder, not a file"}, {127, "In use by another program"},
+      {platform::ioerr::kSystemErrorBase + ENXIO, std::strerror(ENXIO)}};
   for (auto [code, text] : cases) EXPECT_EQ(EngineErrorText(code), text) << code;
 }
 

@@ -15,6 +15,7 @@ namespace {
 struct HistoryFlags {
   bool DataFilesOpen = false;
   bool IndexFilesOpen = false;
+  bool NoHistoryYet = false;  // a church's normal state until TESSUTIL makes one
 };
 
 HistoryFlags g_history;
@@ -54,7 +55,8 @@ void OpenHistoryDatabase() {
   if (!g_history.DataFilesOpen) {
     CloseHistoryFiles();
     g_history.IndexFilesOpen = false;
-    platform::PutLine(code == platform::ioerr::kFileNotFound
+    g_history.NoHistoryYet = code == platform::ioerr::kFileNotFound;
+    platform::PutLine(g_history.NoHistoryYet
                           ? "There is no history yet: TESSUTIL makes it when it moves persons there."
                           : CannotOpenMessage(unopened, code, ""));
     return;
@@ -137,6 +139,6 @@ int main() {
   StartProgram(SettingsWriteBack::Never);
   ReadSettings();
   OpenHistoryDatabase();
-  if (g_history.DataFilesOpen && g_history.IndexFilesOpen) RunMenu();
-  ShutDown();
+  if (g_history.NoHistoryYet) ShutDown();  // nothing to show is no failure
+  RunMenuIfOpen(g_history.DataFilesOpen && g_history.IndexFilesOpen, RunMenu);
 }

@@ -210,15 +210,27 @@ std::string NewDataName(const ExchangeFileInfo& info) {
   return std::string(info.DataName) + ".NEW";
 }
 
+// Whether the three text files are there to be read; a line for each that is
+// not: missing, or why it cannot be opened.
 bool TextFilesPresent() {
-  bool all = true;
+  bool all = true, anyMissing = false;
   for (ExchangeFile which : kAllFiles) {
     const char* name = InfoOf(which).TextName;
-    if (!platform::FileExists(name)) {
+    platform::File probe;
+    const int code = platform::FileOpenForReading(name, probe);
+    if (code == platform::ioerr::kNone) {
+      platform::FileClose(probe);
+      continue;
+    }
+    all = false;
+    if (code == platform::ioerr::kFileNotFound) {
+      anyMissing = true;
       platform::PutLine(std::string("File ") + name + " is missing.");
-      all = false;
+    } else {
+      platform::PutLine(FileErrorMessage("read", name, code));
     }
   }
+  if (anyMissing) platform::PutLine("Some of the required .TXT files are missing.");
   return all;
 }
 
@@ -356,11 +368,7 @@ ImportOutcome ImportTextFile(ExchangeFile which, std::string_view dataName) {
 
 void RunTessload() {
   LockAndRecoverFolder(State().Lock, "");
-  if (!TextFilesPresent()) {
-    platform::PutLine("Some of the required .TXT files are missing.");
-    platform::PutLine("Aborting program.");
-    ShutDown();
-  }
+  if (!TextFilesPresent()) StopWithMessage("Aborting program.");
   for (ExchangeFile which : kAllFiles) {
     const ExchangeFileInfo& info = InfoOf(which);
     platform::PutLine(std::string("Converting the ") + info.Subject + " database.");
@@ -381,9 +389,7 @@ void MakeNewChurch() {
   if (!present.empty()) {
     std::string names;
     for (const std::string& name : present) names += " " + name;
-    platform::PutLine("This folder holds a church already; nothing was changed.");
-    platform::PutLine("Found:" + names);
-    ShutDown();
+    StopWithMessage("This folder holds a church already; nothing was changed.\nFound:" + names);
   }
   // The data files first: a run cut short leaves no CHIDENT.DAT, so the next
   // attempt is not refused.

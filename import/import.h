@@ -70,13 +70,14 @@ ImportOutcome ImportTextFile(ExchangeFile which, std::string_view dataName);
 // ---- The program -----------------------------------------------------------------
 
 // The whole run in the current folder, its messages as lines on the plain screen.
-// Never returns: it ends through the frame, with exit code 0.
+// Never returns: it ends through the frame, with a failed exit status when the
+// import was not made.
 [[noreturn]] void RunTessload();
 
 // tessload --new: a new, empty church in the current folder, which must hold no
 // CHIDENT.DAT and no data file yet: a CHIDENT.DAT with no church name, the counters
 // at 0 and the settings' defaults, and empty data files (the next program builds
-// the index files). Never returns.
+// the index files). Never returns; the exit status says whether it was made.
 [[noreturn]] void MakeNewChurch();
 
 // The end-of-run clean-up: the data file being built is closed and every new data

@@ -175,7 +175,7 @@ int CreateNewFile(const std::string& path, File& file) {
       if (errno == ENOENT) continue;
       return PathErrorCode(path, errno);
     }
-    if (S_ISDIR(st.st_mode)) return ioerr::kAccessDenied;
+    if (S_ISDIR(st.st_mode)) return ErrorCodeFromErrno(EISDIR);
     if (!S_ISREG(st.st_mode)) return Refused(path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return PathErrorCode(path, errno);
   }
@@ -481,7 +481,7 @@ int MakeFolder(std::string_view name) {
   const std::string path = NativePath(name);
   const mode_t mode = FolderMode(g_newFileMode.mode);
   if (mkdir(path.c_str(), mode) != 0)
-    return errno == EEXIST ? ioerr::kAccessDenied : PathErrorCode(path + "/.", errno);
+    return PathErrorCode(path + "/.", errno);
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st;
   // A folder made in an office group's folder keeps the group bit it inherited.
@@ -520,8 +520,9 @@ int LockFolder(std::string_view folder, FolderLock& lock) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return PathErrorCode(path + "/.", errno);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     close(fd);
-    return ioerr::kAccessDenied;
+    return err == EWOULDBLOCK ? ioerr::kInUse : ErrorCodeFromErrno(err);
   }
   lock.fd = fd;
   return ioerr::kNone;
@@ -547,15 +548,36 @@ int ErrorCodeFromErrno(int err, int otherwise) {
       return ioerr::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
       return ioerr::kAccessDenied;
     case EBADF:
       return ioerr::kInvalidHandle;
+    case ENOMEM:
+      return ioerr::kNotEnoughMemory;
+    case ENOSPC:
+      return ioerr::kDiskFull;
+    case EIO:
+      return ioerr::kIoError;
+    case EDQUOT:
+      return ioerr::kQuotaExceeded;
+    case EROFS:
+      return ioerr::kReadOnlyDisk;
+    case EISDIR:
+      return ioerr::kIsAFolder;
+    case EFBIG:
+      return ioerr::kFileTooLarge;
+    case EEXIST:
+      return ioerr::kAlreadyExists;
+    case ETXTBSY:
+    case EBUSY:
+      return ioerr::kInUse;
     default:
-      return otherwise;
+      return otherwise != ioerr::kNone ? otherwise : ioerr::kSystemErrorBase + err;
   }
+}
+
+std::string SystemErrorText(int code) {
+  if (code <= ioerr::kSystemErrorBase) return "";
+  return std::strerror(code - ioerr::kSystemErrorBase);
 }
 
 void FailNthReadForTests(int nth, int code) { g_faults.read = Fault{nth, code}; }

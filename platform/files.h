@@ -1,8 +1,10 @@
 // Files by name: positioned transfers of fixed-size slots, commit to disk, length,
 // delete and replace. Failures come back as the numeric codes the engine reports
 // and names (2 file not found, 3 path not found, 5 access denied, 100 read short,
-// 101 write short, 103 file not open, ...). Tests can make the Nth read or write
-// fail through the seams at the end.
+// 101 write short, 103 file not open, ...), with codes of our own from 120 on for
+// the causes a PC had no code for (a full disk, an I/O error, ...), so that every
+// message tells the real cause. Tests can make the Nth read or write fail through
+// the seams at the end.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +21,23 @@ inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kNotEnoughMemory = 8;
 inline constexpr int kReadFault = 100;
 inline constexpr int kWriteFault = 101;
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumber = 106;
+// Our own: causes that must not pass for "access denied".
+inline constexpr int kDiskFull = 120;
+inline constexpr int kIoError = 121;
+inline constexpr int kQuotaExceeded = 122;
+inline constexpr int kReadOnlyDisk = 123;
+inline constexpr int kIsAFolder = 124;
+inline constexpr int kFileTooLarge = 125;
+inline constexpr int kAlreadyExists = 126;
+inline constexpr int kInUse = 127;
+// Any other errno value e is reported as kSystemErrorBase + e, told in the
+// system's words (SystemErrorText).
+inline constexpr int kSystemErrorBase = 2000;
 // A name in the database folder that is a link, a device or a pipe where a plain
 // file belongs: never followed, written through or removed.
 inline constexpr int kNotPlainFile = 1010;
@@ -93,7 +108,7 @@ int FileWriteAll(std::string_view name, std::string_view bytes, bool durable);
 int FileCopy(std::string_view from, std::string_view to);
 
 // Makes a folder with the permission bits new folders take (SetNewFileModeFrom);
-// kAccessDenied when something of that name exists already.
+// kAlreadyExists when something of that name exists already.
 int MakeFolder(std::string_view name);
 
 // The permission bits of the files and folders made from now on: those of the named
@@ -115,15 +130,19 @@ int SyncFolderOf(std::string_view name);
 struct FolderLock {
   int fd = -1;
 };
-// 0 when taken; kAccessDenied when another program holds it; another code when
-// the folder cannot be opened.
+// 0 when taken; kInUse when another program holds it; another code when the
+// folder cannot be opened or locked (missing, not readable, ...).
 int LockFolder(std::string_view folder, FolderLock& lock);
 void UnlockFolder(FolderLock& lock);
 
 // Maps an errno value to the codes above. `otherwise` is the code for a failure
-// whose cause has no code of its own (a full disk, an I/O error): the read fault
-// for a read, the write fault for a write or commit.
-int ErrorCodeFromErrno(int err, int otherwise = ioerr::kAccessDenied);
+// whose cause has no code of its own: the read fault for a read, the write fault
+// for a write or commit; by default kSystemErrorBase + err.
+int ErrorCodeFromErrno(int err, int otherwise = ioerr::kNone);
+
+// The system's words for a code from kSystemErrorBase on ("No such device or
+// address"); empty for any other code.
+std::string SystemErrorText(int code);
 
 // Test seams. The Nth FileReadAt (or FileWriteAt) from now fails once: with
 // `code` 0 it transfers nothing and returns 0, as a full disk would, otherwise it

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ TEST_F(FilesTest, OpeningAndDeletingReportWhatIsMissingOrRefused) {
       {"NOFOLDER/MISSING.DAT", ioerr::kPathNotFound},
       {"NOFOLDER\\MISSING.DAT", ioerr::kPathNotFound},
       {"PLAIN.DAT/INSIDE.DAT", ioerr::kPathNotFound},  // a file used as a folder
-      {"FOLDER", ioerr::kAccessDenied},
+      {"FOLDER", ioerr::kIsAFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +70,7 @@ TEST_F(FilesTest, CreatingReportsMissingOrRefusedPlaces) {
   };
   const Case cases[] = {
       {"NOFOLDER/NEW.DAT", ioerr::kPathNotFound},
-      {"FOLDER", ioerr::kAccessDenied},
+      {"FOLDER", ioerr::kIsAFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +93,9 @@ TEST_F(FilesTest, ReadOnlyFileIsAccessDeniedForWriting) {
   EXPECT_EQ(FileClose(file), ioerr::kNone);
 }
 
+// Every cause keeps its own code, whatever call met it: a full disk, an I/O error
+// or a quota never passes for "access denied" nor for a short transfer. An errno
+// without a code of its own is the call's fault, or by default itself.
 TEST(ErrorCodeFromErrnoTest, MapsCausesAndFallsBackForTheRest) {
   struct Case {
     int err, otherwise, code;
@@ -103,16 +107,31 @@ TEST(ErrorCodeFromErrnoTest, MapsCausesAndFallsBackForTheRest) {
       {EMFILE, ioerr::kReadFault, ioerr::kTooManyOpenFiles},
       {ENFILE, ioerr::kReadFault, ioerr::kTooManyOpenFiles},
       {EACCES, ioerr::kWriteFault, ioerr::kAccessDenied},
-      {EPERM, ioerr::kWriteFault, ioerr::kAccessDenied},
-      {EROFS, ioerr::kWriteFault, ioerr::kAccessDenied},
+      {EPERM, ioerr::kNone, ioerr::kAccessDenied},
       {EBADF, ioerr::kWriteFault, ioerr::kInvalidHandle},
-      {EIO, ioerr::kReadFault, ioerr::kReadFault},
-      {ENOSPC, ioerr::kWriteFault, ioerr::kWriteFault},
-      {EIO, ioerr::kWriteFault, ioerr::kWriteFault},
+      {ENOMEM, ioerr::kNone, ioerr::kNotEnoughMemory},
+      {ENOSPC, ioerr::kWriteFault, ioerr::kDiskFull},
+      {ENOSPC, ioerr::kNone, ioerr::kDiskFull},
+      {EIO, ioerr::kReadFault, ioerr::kIoError},
+      {EIO, ioerr::kWriteFault, ioerr::kIoError},
+      {EIO, ioerr::kNone, ioerr::kIoError},
+      {EDQUOT, ioerr::kWriteFault, ioerr::kQuotaExceeded},
+      {EDQUOT, ioerr::kNone, ioerr::kQuotaExceeded},
+      {EROFS, ioerr::kWriteFault, ioerr::kReadOnlyDisk},
+      {EISDIR, ioerr::kNone, ioerr::kIsAFolder},
+      {EFBIG, ioerr::kWriteFault, ioerr::kFileTooLarge},
+      {EEXIST, ioerr::kNone, ioerr::kAlreadyExists},
+      {ETXTBSY, ioerr::kNone, ioerr::kInUse},
+      {EBUSY, ioerr::kNone, ioerr::kInUse},
+      {ENXIO, ioerr::kReadFault, ioerr::kReadFault},
+      {ENXIO, ioerr::kNone, ioerr::kSystemErrorBase + ENXIO},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorCodeFromErrno(c.err, c.otherwise), c.code) << "errno " << c.err;
   }
+  EXPECT_EQ(ErrorCodeFromErrno(EOVERFLOW), ioerr::kSystemErrorBase + EOVERFLOW);
+  EXPECT_EQ(SystemErrorText(ioerr::kSystemErrorBase + ENXIO), std::strerror(ENXIO));
+  EXPECT_EQ(SystemErrorText(ioerr::kIoError), "");
 }
 
 TEST_F(FilesTest, SlotsTransferAtTheirOffsetsAndShortAtTheEnd) {
@@ -297,8 +316,8 @@ TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
 TEST_F(FilesTest, CopiesGoIntoANewFolder) {
   WriteRaw("mail.tbf", std::string("\0\x01bytes", 7));
   EXPECT_EQ(MakeFolder(Path("COPIES")), ioerr::kNone);
-  EXPECT_EQ(MakeFolder(Path("COPIES")), ioerr::kAccessDenied);
-  EXPECT_EQ(MakeFolder(Path("mail.tbf")), ioerr::kAccessDenied);
+  EXPECT_EQ(MakeFolder(Path("COPIES")), ioerr::kAlreadyExists);
+  EXPECT_EQ(MakeFolder(Path("mail.tbf")), ioerr::kAlreadyExists);
   EXPECT_EQ(MakeFolder(Path("NOFOLDER/COPIES")), ioerr::kPathNotFound);
   EXPECT_EQ(FileCopy(Path("MAIL.TBF"), Path("COPIES/MAIL.TBF")), ioerr::kNone);
   EXPECT_EQ(ReadRaw("COPIES/MAIL.TBF"), ReadRaw("mail.tbf"));
@@ -491,7 +510,7 @@ TEST_F(MemoryFilesTest, AreSetAndReadByNameAndDroppedWhenTurnedOff) {
 TEST_F(FilesTest, AFolderIsLockedByOneHolderAtATime) {
   FolderLock first, second;
   ASSERT_EQ(LockFolder(Folder(), first), ioerr::kNone);
-  EXPECT_EQ(LockFolder(Folder(), second), ioerr::kAccessDenied);
+  EXPECT_EQ(LockFolder(Folder(), second), ioerr::kInUse);
   UnlockFolder(first);
   EXPECT_EQ(LockFolder(Folder(), second), ioerr::kNone);
   UnlockFolder(second);

@@ -14,7 +14,8 @@ struct LifecycleState {
   CleanupProc cleanup = nullptr;
   bool cleanupRan = false;
   bool throwForTests = false;
-  int exitCode = 0;
+  int exitCode = kExitDone;
+  bool failed = false;
 };
 
 LifecycleState g_life;
@@ -48,10 +49,17 @@ void TerminateProgram() {
   if (g_life.throwForTests) throw ProgramEnded{};
   CurrentBackend().Restore();
   PrintLastScreen();
-  std::exit(g_life.exitCode);
+  std::exit(ExitStatus());
 }
 
 void SetExitCode(int code) { g_life.exitCode = code; }
+
+void MarkRunFailed() { g_life.failed = true; }
+
+int ExitStatus() {
+  if (g_life.exitCode != kExitDone) return g_life.exitCode;
+  return g_life.failed ? kExitFailed : kExitDone;
+}
 
 void PrintLine(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

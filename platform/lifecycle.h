@@ -1,7 +1,8 @@
 // The one way a program ends, from its menu or from deep inside (a fatal engine
 // error, end of input, a hangup or termination signal): the registered clean-up
 // runs once, the terminal is restored, the last screen is printed to standard
-// output and the process exits with code 0 (or the code a program for scripts set).
+// output and the process exits with the run's exit status, which is set here and
+// nowhere else.
 #pragma once
 
 #include <string_view>
@@ -20,9 +21,27 @@ void RunCleanupOnce();
 // Runs the clean-up once, then ends the program. Never returns.
 [[noreturn]] void EndProgram();
 
-// The code the process exits with whichever way it ends; 0 unless set. Only a
-// program made for scripts sets it, to tell how its work went.
+// The exit statuses of every program, so that a script can trust them: done
+// means what the program was asked did happen; failed means it did not (a start
+// that found no settings or no database, a save, import, backup or check that
+// failed, the folder in use by another program, a fatal error); usage means a
+// command line the program does not know.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// The code the process exits with whichever way it ends; kExitDone unless set.
+// Only a program made for scripts sets it, to tell how its work went.
 void SetExitCode(int code);
+
+// Something the run was asked to do did not happen. However the run goes on and
+// ends, it exits with kExitFailed (or with the code a program for scripts set,
+// when that is not kExitDone): a user who goes on after a failed save does not
+// make the failure disappear.
+void MarkRunFailed();
+
+// The status the process would exit with now.
+int ExitStatus();
 
 // A line (UTF-8) printed on standard output at once, ahead of the last screen: the
 // report of a program made for scripts, which may hold more lines than a screen.

@@ -22,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -245,14 +246,14 @@ void TerminalBackend::Restore() {
 }
 
 // The one line a terminal that cannot show the screens gets, before anything else
-// happens; exit status 1.
+// happens (so there is nothing to clean up or show); the run failed.
 [[noreturn]] void CannotShowScreens(const char* why) {
   const char* type = std::getenv("TERM");
   std::fprintf(stderr,
                "This program cannot run in this terminal: TERM=\"%s\" %s. Start it in a terminal "
                "such as xterm, or give it its keys on standard input.\n",
                type != nullptr ? type : "", why);
-  std::exit(1);
+  std::exit(kExitFailed);
 }
 
 // A terminal smaller than 80 x 25 is asked to take that size (the xterm window

@@ -23,9 +23,9 @@ class DamageTest : public ProgramTest {
     // A history of the Anderson Robert family.
     ProgramTest::Run(TESSUTIL_PATH, "'3' Enter 'END' Enter 'y' '0' Enter");
   }
-  ProgramRun RunDamaged(const char* program, const std::string& keys) {
+  ProgramRun RunDamaged(const char* program, const std::string& keys, int exitStatus = platform::kExitDone) {
     ProgramRun run = RunProgram(program, Folder(), Keys(keys));
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, exitStatus) << run.output << run.errors;
     EXPECT_EQ(run.errors, "");
     return run;
   }
@@ -60,7 +60,7 @@ TEST_F(DamageTest, ADamagedDataFileStopsTheProgramBeforeAnythingIsWritten) {
     Patch(c.file, c.at, c.bytes);
     std::filesystem::remove(Path("VARNIX.ERR"));
     const auto before = FolderContents();
-    const ProgramRun run = RunDamaged(c.program, "'0' Enter");
+    const ProgramRun run = RunDamaged(c.program, "'0' Enter", platform::kExitFailed);
     EXPECT_TRUE(Shows(run, "Varnix Error")) << c.file << run.output;
     EXPECT_TRUE(Shows(run, c.shown)) << c.file << run.output;
     auto after = FolderContents();
@@ -104,8 +104,10 @@ TEST_F(DamageTest, AnIndexOutOfStepWithItsRecordsIsToldAndNothingIsSaved) {
   swapped.replace(3 * length, length, members.substr(1 * length, length));
   WriteRaw("MEMBERS.TBF", swapped);
   const auto before = FolderContents();
-  // The first family (Anderson Robert) in the editor: a name changed, then left.
-  const ProgramRun run = RunDamaged(TESSMAIN_PATH, "'2' Enter Space '1' Enter Enter Enter Enter 'X' PgDn '0' Enter 'END' Enter");
+  // The first family (Anderson Robert) in the editor: a name changed, then left,
+  // and the user goes on, back to the menu. The save did not happen: the run failed.
+  const ProgramRun run = RunDamaged(TESSMAIN_PATH, "'2' Enter Space '1' Enter Enter Enter Enter 'X' PgDn '0' Enter 'END' Enter",
+                                    platform::kExitFailed);
   EXPECT_TRUE(Shows(run, "Records in the Family Database :      3")) << run.output;
   EXPECT_EQ(FolderContents(), before);
 

@@ -60,7 +60,7 @@ TEST_F(RecoveryTest, EveryProgramUndoesAnUnfinishedChangeBeforeReadingAnything) 
 
   // tessload undoes it too, before it replaces anything.
   const std::string mail = LeaveUnfinishedChange();
-  const ProgramRun load = Run(TESSLOAD_PATH, "");
+  const ProgramRun load = Run(TESSLOAD_PATH, "", platform::kExitFailed);  // nothing to import
   EXPECT_TRUE(Shows(load, "The last change was not finished; it was undone.")) << load.output;
   EXPECT_TRUE(Shows(load, "Some of the required .TXT files are missing."));
   EXPECT_EQ(ReadRaw("MAIL.TBF"), mail);

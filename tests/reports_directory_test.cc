@@ -469,7 +469,7 @@ TEST_F(ReportsDirectoryTest, NoFamilyWithMembersGivesOnlyTheClosingLines) {
 
 TEST_F(ReportsDirectoryTest, AMissingReportFolderEndsTheRunWithAClearMessage) {
   WriteChurch(FixtureChurch(), "MISSING\\");
-  const ProgramRun run = Run(TESSREP_PATH, "'3' Enter '0' Enter");
+  const ProgramRun run = Run(TESSREP_PATH, "'3' Enter '0' Enter", platform::kExitFailed);
   EXPECT_TRUE(Shows(run, "Cannot write MISSING/DIRECTY.REP: ")) << run.output;
   EXPECT_FALSE(std::filesystem::exists(Path("MISSING")));
   EXPECT_FALSE(std::filesystem::exists(Path("DIRECTY.REP")));

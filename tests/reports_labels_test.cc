@@ -99,7 +99,7 @@ TEST_F(ReportsLabelsTest, ReportsGoToTheReportFolder) {
   Run(TESSREP_PATH, "'1' Enter '0' Enter");
   EXPECT_TRUE(std::filesystem::exists(Path("OUT/MLABELS.REP")));
   std::filesystem::remove_all(Path("OUT"));
-  const ProgramRun run = Run(TESSREP_PATH, "'1' Enter '0' Enter");
+  const ProgramRun run = Run(TESSREP_PATH, "'1' Enter '0' Enter", platform::kExitFailed);
   EXPECT_TRUE(Shows(run, "Cannot write OUT/MLABELS.REP: Path not found (error 3).")) << run.output;
 }
 

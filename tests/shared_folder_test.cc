@@ -141,6 +141,7 @@ TEST_F(SharedFolderTest, ADatabaseFileThatIsALinkIsRefusedByName) {
     fs::rename(Path(name), elsewhere / name);
     fs::create_symlink(elsewhere / name, Path(name));
     const ProgramRun run = RunProgram(TESSMAIN_PATH, Folder(), Keys("'0' Enter"));
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(Joined(run).find(std::string(name) + " is a link or another special file"), std::string::npos)
         << run.output;
     fs::remove(Path(name));

@@ -54,9 +54,10 @@ const char* const kDatabaseFiles[] = {"MAIL.TBF",    "MEMBERS.TBF", "MEMBEXT.TBF
 
 class TessloadTest : public testing_support::FolderTest {
  protected:
-  testing_support::ProgramRun Run() {
+  // A run that does not import ends with status 1.
+  testing_support::ProgramRun Run(int exitStatus = 0) {
     testing_support::ProgramRun run = testing_support::RunProgram(TESSLOAD_PATH, Folder(), "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, exitStatus);
     EXPECT_EQ(run.errors, "");
     return run;
   }
@@ -85,7 +86,7 @@ class TessloadTest : public testing_support::FolderTest {
   void ExpectStopKeepingTheOldDatabase(const Lines& expected) {
     WriteOldDatabase();
     const auto before = FolderContents();
-    EXPECT_EQ(LinesOf(Run().output), expected);
+    EXPECT_EQ(LinesOf(Run(1).output), expected);
     EXPECT_EQ(FolderContents(), before) << "old data and index files as they were, no *.NEW left";
   }
 };
@@ -109,7 +110,7 @@ TEST_F(TessloadTest, MissingTextFilesAreNamedAndNothingIsChanged) {
       std::filesystem::remove(Path(name));
     for (const std::string& name : c.present) WriteRaw(name, FamilyLine(1, "Smith"));
     const auto before = FolderContents();
-    EXPECT_EQ(LinesOf(Run().output), c.expected);
+    EXPECT_EQ(LinesOf(Run(1).output), c.expected);
     EXPECT_EQ(FolderContents(), before);
   }
 }
@@ -224,8 +225,8 @@ TEST_F(TessloadTest, DataFileThatCannotBeMadeLeavesTheOldDatabase) {
 
   const Lines expected = {"Converting the mail database.", "Converting the member database.",
                           "Converting the membext database.",
-                          "Cannot create MEMBEXT.TBF.NEW: File access denied (error 5)."};
-  EXPECT_EQ(LinesOf(Run().output), expected);
+                          "Cannot create MEMBEXT.TBF.NEW: A folder, not a file (error 124)."};
+  EXPECT_EQ(LinesOf(Run(1).output), expected);
   EXPECT_EQ(FolderContents(), before);
 }
 
@@ -238,7 +239,7 @@ TEST_F(TessloadTest, FolderInUseByAnotherProgramIsLeftAlone) {
 
   const Lines expected = {"The database folder is in use by another program; nothing was changed.",
                           std::filesystem::canonical(Folder()).string()};
-  EXPECT_EQ(LinesOf(Run().output), expected);
+  EXPECT_EQ(LinesOf(Run(1).output), expected);
   EXPECT_EQ(FolderContents(), before);
 
   platform::UnlockFolder(lock);
@@ -270,6 +271,7 @@ TEST_F(TessloadTest, ANewChurchInAnEmptyFolder) {
 
   const auto before = FolderContents();
   const testing_support::ProgramRun refused = runNew();
+  EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(LinesOf(refused.output),
             (Lines{"This folder holds a church already; nothing was changed.",
                    "Found: CHIDENT.DAT MAIL.TBF MEMBERS.TBF MEMBEXT.TBF"}));

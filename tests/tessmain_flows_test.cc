@@ -28,7 +28,9 @@ class TessmainFlowsTest : public ProgramTest {
     text.replace(line4, 11, std::string(assignEnvelopes) + "\r\n" + std::string(assignHow) + "\r\n");
     WriteRaw("CHIDENT.DAT", text);
   }
-  ProgramRun Run(const std::string& keys) { return ProgramTest::Run(TESSMAIN_PATH, keys); }
+  ProgramRun Run(const std::string& keys, int exitStatus = platform::kExitDone) {
+    return ProgramTest::Run(TESSMAIN_PATH, keys, exitStatus);
+  }
   // The data and index files, one after another.
   std::string DatabaseBytes() const {
     std::string bytes;
@@ -349,7 +351,9 @@ TEST_F(TessmainFlowsTest, AFamilyBeyondTheWorkspaceIsLoadedInPartAndNotDeletedWh
   WriteChurch(church);
   const ProgramRun shown = Run("'3' Enter");
   EXPECT_TRUE(Shows(shown, "Not all of this family could be loaded")) << shown.output;
-  Run("'2' Enter Space '1' Enter Enter Enter Enter Enter Enter Ctrl-Y PgDn '0' Enter Space 'END' Enter '0' Enter");
+  // The deletion asked for did not happen: the run fails, though the user went on.
+  Run("'2' Enter Space '1' Enter Enter Enter Enter Enter Enter Ctrl-Y PgDn '0' Enter Space 'END' Enter '0' Enter",
+      platform::kExitFailed);
   EXPECT_EQ(StoredFamilies(Folder()).size(), 3u);
   EXPECT_EQ(MembersOf(1).size(), 13u);
 }

@@ -77,7 +77,7 @@ TEST_F(TessmainTest, AMissingDataFileEndsTheRunAfterTheFlagsLineAndCreatesNothin
   WriteChurch();
   std::filesystem::remove(Path("MEMBERS.TBF"));
   const ProgramRun run = Run("'0' Enter");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);  // the start failed
   EXPECT_EQ(run.output,
             "Database file flag is FALSE    Index file flag is FALSE\n"
             "Missing MEMBERS.TBF: the database files are made by tessload.\n");
@@ -114,7 +114,7 @@ TEST_F(TessmainTest, ChoosingZeroAtOnceLeavesTheSettingsFileUntouched) {
 
 TEST_F(TessmainTest, WithoutASettingsFileTheRunEndsWithAClearMessage) {
   const ProgramRun run = Run("");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "Cannot read CHIDENT.DAT: File not found (error 2).\n");
   EXPECT_TRUE(FolderNames().empty());
 }
@@ -125,7 +125,7 @@ TEST_F(TessmainTest, ADatabaseInUseByAnotherProgramIsLeftAlone) {
   ASSERT_EQ(platform::LockFolder(Folder(), lock), 0);
   const ProgramRun run = Run("'0' Enter");
   platform::UnlockFolder(lock);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "The database folder is in use by another program; nothing was changed.\n" +
                             std::filesystem::canonical(Folder()).string() + "\n");
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"CHIDENT.DAT", "MAIL.TBF", "MEMBERS.TBF", "MEMBEXT.TBF"}));

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "platform/cp437.h"
+#include "platform/lifecycle.h"
 #include "tests/support/church.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/keys.h"
@@ -253,9 +254,9 @@ class TessutilExportTest : public FolderTest {
     CloseFile(f);
   }
 
-  ProgramRun Run(const std::string& keys, const std::string& folder = "") {
+  ProgramRun Run(const std::string& keys, const std::string& folder = "", int exitStatus = platform::kExitDone) {
     ProgramRun run = RunProgram(TESSUTIL_PATH, folder.empty() ? Folder() : folder, Keys(keys));
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, exitStatus);
     EXPECT_EQ(DatabaseProblems(folder.empty() ? Folder() : folder), std::vector<std::string>{});
     return run;
   }
@@ -427,9 +428,9 @@ TEST_F(TessutilExportTest, AValueTooWideForItsColumnsStopsTheExportBeforeAnyFile
     WriteRaw("REPORTS/MAIL.CSV", "an earlier export\r\n");
 
     // The input ends while the box waits for the space bar.
-    const ProgramRun shown = Run("'4' Enter");
+    const ProgramRun shown = Run("'4' Enter", "", platform::kExitFailed);
     EXPECT_NE(shown.output.find(c.message), std::string::npos) << shown.output;
-    Run("'4' Enter Space '0' Enter");
+    Run("'4' Enter Space '0' Enter", "", platform::kExitFailed);
     EXPECT_EQ(ExportFilesIn(Path("REPORTS")), (std::vector<std::string>{"MAIL.CSV", "MAIL.TXT"}));
     EXPECT_EQ(ReadRaw("REPORTS/MAIL.TXT"), "an earlier export\r\n");
     EXPECT_EQ(ReadRaw("REPORTS/MAIL.CSV"), "an earlier export\r\n");
@@ -438,7 +439,7 @@ TEST_F(TessutilExportTest, AValueTooWideForItsColumnsStopsTheExportBeforeAnyFile
 
 TEST_F(TessutilExportTest, AMissingReportFolderEndsTheRunWithAClearMessage) {
   std::filesystem::remove_all(Path("REPORTS"));
-  const ProgramRun run = Run(kExport);
+  const ProgramRun run = Run(kExport, "", platform::kExitFailed);
   EXPECT_NE(run.output.find("Cannot write REPORTS/MAIL.TXT:"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\u2551Converting the mail database. "), std::string::npos);
   EXPECT_NE(run.output.find("\u2551  MAIL.TXT, MAIL.CSV, MAILING.CSV "), std::string::npos);

@@ -15,6 +15,7 @@
 #include "console/kit.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
+#include "platform/lifecycle.h"
 #include "platform/screen.h"
 #include "platform/textfile.h"
 #include "utility/utility.h"
@@ -482,6 +483,7 @@ void ExportDatabase() {
                                    [&](const FamilyRecord& f) { mailing.Add(f); }) ||
       !ExportRecords<MemberRecord>(db.MemberFile, MemberFileName, members, misfit) ||
       !ExportRecords<MemberExtraRecord>(db.ExtraFile, ExtraFileName, extras, misfit)) {
+    platform::MarkRunFailed();  // no file is written; marked first, as the input may end in the box
     ErrorMessage(misfit);
     return;
   }

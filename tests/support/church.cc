@@ -56,6 +56,7 @@ std::vector<std::string> DatabaseProblems(const std::string& folder) {
   std::vector<std::string> problems;
   const auto note = [&](const char* file, const integrity::FileCheck& check) {
     for (const std::string& p : check.Problems) problems.push_back(std::string(file) + ": " + p);
+    if (!check.Unreadable.empty()) problems.push_back(std::string(file) + ": " + check.Counts);
   };
   for (const integrity::DataFileKind& kind : integrity::DataFiles())
     note(kind.Name, integrity::CheckDataFileAt(folder + "/" + kind.Name, kind));

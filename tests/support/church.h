@@ -55,7 +55,7 @@ std::vector<Stored<MemberExtraRecord>> StoredExtras(const std::string& folder);
 // main database's six files, and with the history files and ENVNUMB.IDX where
 // they are; empty when nothing. A missing file is passed over; one that the engine
 // could not even open (too short for its header, made with another record length)
-// is a problem.
+// or that cannot be read is a problem.
 std::vector<std::string> DatabaseProblems(const std::string& folder);
 
 // The keys of an index file in order, read through the engine.

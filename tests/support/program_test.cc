@@ -13,9 +13,9 @@ void ProgramTest::WriteChurch(const ChurchFiles& church, const std::string& sett
   WriteRaw("CHIDENT.DAT", settings);
 }
 
-ProgramRun ProgramTest::Run(const char* program, const std::string& keys) {
+ProgramRun ProgramTest::Run(const char* program, const std::string& keys, int exitStatus) {
   ProgramRun run = RunProgram(program, Folder(), Keys(keys));
-  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(run.exitCode, exitStatus) << run.output << run.errors;
   EXPECT_EQ(DatabaseProblems(Folder()), std::vector<std::string>{});
   return run;
 }

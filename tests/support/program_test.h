@@ -1,10 +1,12 @@
 // The fixture of whole-program tests: a fixture church in a scratch folder, runs
-// of a program with readable keys, and the checks every run must pass (exit code
-// 0, and nothing wrong with any database file afterwards).
+// of a program with readable keys, and the checks every run must pass (the exit
+// status expected, 0 unless the run is meant to fail, and nothing wrong with any
+// database file afterwards).
 #pragma once
 
 #include <string>
 
+#include "platform/lifecycle.h"
 #include "tests/support/church.h"
 #include "tests/support/folder_test.h"
 #include "tests/support/program.h"
@@ -18,7 +20,7 @@ class ProgramTest : public FolderTest {
   void WriteChurch(const ChurchFiles& church, const std::string& settings = SettingsText(3, 5, 0));
 
   // Runs the program in the folder with the keys (tests/support/keys.h names).
-  ProgramRun Run(const char* program, const std::string& keys);
+  ProgramRun Run(const char* program, const std::string& keys, int exitStatus = platform::kExitDone);
 
   static bool Shows(const ProgramRun& run, const std::string& text) {
     return run.output.find(text) != std::string::npos;

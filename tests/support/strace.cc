@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace testing_support {
@@ -66,6 +67,20 @@ ProgramRun KilledRun(const std::vector<std::string>& command, const std::string&
                      const std::string& call, int n) {
   return RunCommand(Strace({"-o", "/dev/null", "-e", "trace=" + call, "-e",
                             "inject=" + call + ":signal=KILL:when=" + std::to_string(n)},
+                           command),
+                    folder, input);
+}
+
+ProgramRun FailingRun(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+                      const std::string& call, const std::string& path, const std::string& error, int n) {
+  // -P traces (and so fails) only the calls on that file, and "when" counts those
+  // alone. A call naming the file is matched by the name as the program spells it;
+  // a call on a descriptor by the full path, which strace finds for a file made
+  // after it started only when it is given.
+  const std::string when = n > 0 ? ":when=" + std::to_string(n) : "";
+  const std::string fullPath = (std::filesystem::canonical(folder) / path).string();
+  return RunCommand(Strace({"-o", "/dev/null", "-P", path, "-P", fullPath, "-e", "trace=" + call, "-e",
+                            "inject=" + call + ":error=" + error + when},
                            command),
                     folder, input);
 }

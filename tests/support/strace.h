@@ -1,6 +1,8 @@
-// Programs run under strace: the calls by which they change files counted, and a
-// run killed at the Nth of one of them, as a power cut or a kill would stop it
-// there. Used by the crash test and by the tests of tesscheck's repair.
+// Programs run under strace: the calls by which they change files counted, a run
+// killed at the Nth of one of them, as a power cut or a kill would stop it there,
+// and a run in which a call on one file fails with an error of the system's (a
+// full disk, an I/O error). Used by the crash test, the tests of tesscheck's
+// repair and the tests of what programs say and exit with when a call fails.
 #pragma once
 
 #include <map>
@@ -24,6 +26,14 @@ ProgramRun CountedRun(const std::vector<std::string>& command, const std::string
 // Runs the command line under strace, killed at the nth call of `call`.
 ProgramRun KilledRun(const std::vector<std::string>& command, const std::string& folder,
                      const std::string& input, const std::string& call, int n);
+
+// Runs the command line under strace, with the system call `call` failing with
+// `error` (an errno name: "EIO", "ENOSPC") whenever it is made on the file
+// `path` (named as the program names it from `folder`), or only the nth time
+// when n is not 0.
+ProgramRun FailingRun(const std::vector<std::string>& command, const std::string& folder,
+                      const std::string& input, const std::string& call, const std::string& path,
+                      const std::string& error, int n = 0);
 
 // The kill points for a system call made `count` times: a sample (the first call,
 // the last, and others evenly between) or, with TESS_CRASH_SWEEP=all, every call;
