@@ -35,12 +35,12 @@ inline constexpr int kIsAFolder = 124;
 inline constexpr int kFileTooLarge = 125;
 inline constexpr int kAlreadyExists = 126;
 inline constexpr int kInUse = 127;
+// A name in the database folder that is a link, a device or a pipe where a plain
+// file belongs: never followed or written through.
+inline constexpr int kNotPlainFile = 128;
 // Any other errno value e is reported as kSystemErrorBase + e, told in the
 // system's words (SystemErrorText).
 inline constexpr int kSystemErrorBase = 2000;
-// A name in the database folder that is a link, a device or a pipe where a plain
-// file belongs: never followed, written through or removed.
-inline constexpr int kNotPlainFile = 1010;
 }  // namespace ioerr
 
 // An open file, or none (fd -1).

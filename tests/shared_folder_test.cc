@@ -96,7 +96,7 @@ TEST_F(SharedFolderTest, ALinkPlantedUnderANameTheProgramsWriteIsNeverWrittenThr
       {"TESS.JNL", "the journal of a save", [] {}, {}, kAddFamily,
        "TESS.JNL was not played back: it is not a plain file. It is kept as TESS.JNL.BAD."},
       {"MAILNAM.IDX.NEW", "an index rebuilt at start", [&] { fs::remove(Path("MAILNAM.IDX")); }, {}, "'0' Enter",
-       "Error 1010: Not a plain file; a link is never followed\r\n\r\nFile: MAILNAM.IDX.NEW", true},
+       "Error 128: Not a plain file; a link is never followed\r\n\r\nFile: MAILNAM.IDX.NEW", true},
       {"MAIL.TBF.NEW", "a data file built by tessload", [&] { Export(); }, {TESSLOAD_PATH}, ""},
       // The restore renames the file it checked over the name, which takes the link away.
       {"MEMBERS.TBF.NEW", "a data file put back by a restore", [] {},
