@@ -1,6 +1,7 @@
 // Programs run under strace: the calls by which they change files counted, and a
-// run killed at the Nth of one of them, as a power cut or a kill would stop it
-// there. Used by the crash test and by the tests of tesscheck's repair.
+// run killed at the Nth of one of them, as a kill would stop it there, its calls
+// logged for power_cut.h when asked. Used by the crash test and by the tests of
+// tesscheck's repair.
 #pragma once
 
 #include <map>
@@ -21,13 +22,22 @@ using CallCounts = std::map<std::string, int>;
 ProgramRun CountedRun(const std::vector<std::string>& command, const std::string& folder,
                       const std::string& input, CallCounts& counts);
 
+// Where a killed run logs its calls: each call of `calls` (and the one it is killed
+// at), in order, every string argument whole.
+struct CallLog {
+  std::string path;
+  std::vector<std::string> calls;
+};
+
 // Runs the command line under strace, killed at the nth call of `call`.
 ProgramRun KilledRun(const std::vector<std::string>& command, const std::string& folder,
-                     const std::string& input, const std::string& call, int n);
+                     const std::string& input, const std::string& call, int n, const CallLog* log = nullptr);
+
+enum class Points { Sampled, Every };
 
 // The kill points for a system call made `count` times: a sample (the first call,
-// the last, and others evenly between) or, with TESS_CRASH_SWEEP=all, every call;
-// then count + 1, past the last call: no kill.
-std::vector<int> KillPoints(int count);
+// the last, and others evenly between) or, with Points::Every or with
+// TESS_CRASH_SWEEP=all, every call; then count + 1, past the last call: no kill.
+std::vector<int> KillPoints(int count, Points points = Points::Sampled);
 
 }  // namespace testing_support
