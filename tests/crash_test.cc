@@ -5,10 +5,14 @@
 // integrity walk, every index must agree with its data file, the records must be
 // exactly those of a moment between two saves (nothing half saved, no save lost),
 // and no number stored in a record may be one the counters would hand out again.
+// The same holds after a power cut at that call (power_cut.h): the folder as the
+// kill left it, but for the folder entries no fsync of their folder had covered.
+// Where the power cut leaves the same files as the kill, it is not checked again.
 //
 // The kill points are sampled (the first and last call and some between) so that
-// the test stays quick; TESS_CRASH_SWEEP=all kills at every call of every system
-// call instead (scripts/crash-sweep runs that).
+// the test stays quick, but for the replacements of whole files (tessload, the
+// restore), which make few calls; TESS_CRASH_SWEEP=all kills at every call of every
+// system call instead (scripts/crash-sweep runs that).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +34,7 @@
 #include "engine/engine.h"
 #include "tests/support/church.h"
 #include "tests/support/keys.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/program.h"
 #include "tests/support/strace.h"
 
@@ -191,6 +196,8 @@ struct Session {
   bool history = false;
   // What follows the program on its command line.
   std::vector<std::string> arguments = {};
+  // Which calls it is killed at.
+  Points points = Points::Sampled;
 
   std::vector<std::string> Command() const {
     std::vector<std::string> command = {program};
@@ -285,47 +292,68 @@ class CrashTest : public ::testing::Test {
     const CallCounts& whole = references.back().calls;
     ASSERT_FALSE(whole.empty()) << session.name << ": strace counted no call";
 
-    int points = 0, failed = 0;
+    int points = 0, failed = 0, cuts = 0, cutsFailed = 0;
     for (const auto& [call, count] : whole) {
-      for (const int n : KillPoints(count)) {
+      for (const int n : KillPoints(count, session.points)) {
         ++points;
+        const std::string at = call + " call " + std::to_string(n) + " of " + std::to_string(count);
         const ScratchFolder folder;
         CopyFolder(start.path(), folder.path());
-        const std::vector<std::string> problems =
-            KillPointProblems(session, folder.path(), call, n, count, references);
-        if (problems.empty()) continue;
-        ++failed;
-        std::string shown;
-        for (std::size_t i = 0; i < std::min<std::size_t>(problems.size(), kProblemsShown); ++i)
-          shown += "\n  " + problems[i];
-        if (problems.size() > kProblemsShown)
-          shown += "\n  (" + std::to_string(problems.size() - kProblemsShown) + " more)";
-        ADD_FAILURE() << session.name << ": killed at " << call << " call " << n << " of " << count << ":"
-                      << shown;
+        const PowerCut cut =
+            KilledRunWithPowerCut(session.Command(), folder.path(), session.Input(session.steps.size()), call, n);
+        std::vector<std::string> problems = RunProblems(cut.run, n, count);
+        for (std::string& p : FolderProblems(session, folder.path(), call, n, references)) problems.push_back(p);
+        if (!cut.problem.empty()) problems.push_back("the power cut cannot be worked out: " + cut.problem);
+        failed += Told(session.name + std::string(": killed at ") + at, problems);
+        if (!cut.problem.empty() || cut.difference.empty()) continue;
+
+        ++cuts;
+        const ScratchFolder afterCut;
+        WriteImage(cut.durable, afterCut.path());
+        cutsFailed += Told(session.name + std::string(": power cut at ") + at + " (against the kill: " +
+                               cut.difference + ")",
+                           FolderProblems(session, afterCut.path(), call, n, references));
       }
     }
     std::string calls;
     for (const auto& [call, count] : whole) calls += " " + call + " " + std::to_string(count);
     std::cout << session.name << ": calls made:" << calls << "; " << points << " kill points, " << failed
+              << " failed; " << cuts << " power cuts that leave other files than the kill, " << cutsFailed
               << " failed\n";
   }
 
  private:
   static constexpr std::size_t kProblemsShown = 6;
 
-  // Kills the session at the nth call in `folder`, then checks what is left.
-  std::vector<std::string> KillPointProblems(const Session& session, const std::string& folder,
-                                             const std::string& call, int n, int count,
-                                             const std::vector<Reference>& references) const {
-    const ProgramRun run = KilledRun(session.Command(), folder, session.Input(session.steps.size()), call, n);
+  // Adds a failure that shows the first problems, if any; 1 when it did.
+  static int Told(const std::string& what, const std::vector<std::string>& problems) {
+    if (problems.empty()) return 0;
+    std::string shown;
+    for (std::size_t i = 0; i < std::min<std::size_t>(problems.size(), kProblemsShown); ++i)
+      shown += "\n  " + problems[i];
+    if (problems.size() > kProblemsShown)
+      shown += "\n  (" + std::to_string(problems.size() - kProblemsShown) + " more)";
+    ADD_FAILURE() << what << ":" << shown;
+    return 1;
+  }
+
+  // The kill must come exactly where the counting run saw the nth call.
+  static std::vector<std::string> RunProblems(const ProgramRun& run, int n, int count) {
     std::vector<std::string> problems;
-    // The kill must come exactly where the counting run saw the nth call.
     if (n <= count && run.exitCode != -1)
       problems.push_back("the program was not killed (exit code " + std::to_string(run.exitCode) +
                          "): its calls differ from the counting run's");
     if (n > count && run.exitCode != 0)
       problems.push_back("the run without a kill ended with code " + std::to_string(run.exitCode) + ":" +
                          Screen(run) + "\n" + run.errors);
+    return problems;
+  }
+
+  // What is wrong with the folder a run stopped at the nth call left, as the next start finds it.
+  std::vector<std::string> FolderProblems(const Session& session, const std::string& folder,
+                                          const std::string& call, int n,
+                                          const std::vector<Reference>& references) const {
+    std::vector<std::string> problems;
     const Outcome outcome = StartAndRead(folder, session.history);
 
     // The records must be those after some number of saves, at least as many as
@@ -494,7 +522,7 @@ TEST_F(CrashTest, TheTextImport) {
         std::filesystem::copy_file(other / name, folder + "/" + name);
     });
   };
-  RunSession({"tessload", TESSLOAD_PATH, {""}, "", prepare});
+  RunSession({"tessload", TESSLOAD_PATH, {""}, "", prepare, false, {}, Points::Every});
 }
 
 // The parish replaced by the small church from an archive of it that holds no
@@ -509,7 +537,8 @@ TEST_F(CrashTest, TheRestoreOfABackup) {
       ASSERT_EQ(backup.exitCode, 0) << backup.output;
     });
   };
-  RunSession({"tessbackup --restore", TESSBACKUP_PATH, {""}, "", prepare, false, {"--restore", "SMALL.tar.gz"}});
+  RunSession({"tessbackup --restore", TESSBACKUP_PATH, {""}, "", prepare, false, {"--restore", "SMALL.tar.gz"},
+              Points::Every});
 }
 
 // ---- The index check itself ------------------------------------------------------------

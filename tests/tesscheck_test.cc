@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/program_test.h"
 #include "tests/support/strace.h"
 
@@ -456,8 +457,9 @@ TEST_F(TesscheckTest, ImpossibleFieldsAreToldAndMended) {
 }
 
 // A repair killed at any call by which it changes files (a copy, a data file or an
-// index made anew, a rename, the settings) leaves a database that the next repair
-// mends, every readable record kept, mended fields aside.
+// index made anew, a rename, the settings), or stopped there by a power cut that
+// loses the folder entries no fsync of their folder covered, leaves a database that
+// the next repair mends, every readable record kept, mended fields aside.
 TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
   if (const std::string why = StraceUnusable(); !why.empty()) GTEST_SKIP() << why;
   Put(MemberFileName, 4, Int32(1));
@@ -470,15 +472,25 @@ TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
   const std::vector<std::string> repair = {TESSCHECK_PATH, "--repair"};
   CallCounts calls;
   ASSERT_EQ(CountedRun(repair, Folder(), "", calls).exitCode, 0);
+  const auto mendedByTheNextRepair = [&] {
+    const ProgramRun again = Check({"--repair"});
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Problems(Check()), Lines{});
+    EXPECT_EQ(Records(), records);
+  };
   for (const auto& [call, count] : calls) {
-    for (const int n : KillPoints(count)) {
+    for (const int n : KillPoints(count, Points::Every)) {
       SCOPED_TRACE(call + " call " + std::to_string(n) + " of " + std::to_string(count));
       Restore(damaged);
-      EXPECT_EQ(KilledRun(repair, Folder(), "", call, n).exitCode, n <= count ? -1 : 0);
-      const ProgramRun again = Check({"--repair"});
-      EXPECT_EQ(again.exitCode, 0) << again.output;
-      EXPECT_EQ(Problems(Check()), Lines{});
-      EXPECT_EQ(Records(), records);
+      const PowerCut cut = KilledRunWithPowerCut(repair, Folder(), "", call, n);
+      EXPECT_EQ(cut.run.exitCode, n <= count ? -1 : 0);
+      ASSERT_EQ(cut.problem, "");
+      mendedByTheNextRepair();
+      if (cut.difference.empty()) continue;
+      SCOPED_TRACE("after a power cut instead, which leaves against the kill " + cut.difference);
+      for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+      WriteImage(cut.durable, Folder());
+      mendedByTheNextRepair();
     }
   }
 }

@@ -32,6 +32,17 @@ std::vector<std::string> Strace(const std::vector<std::string>& options, const s
   return command;
 }
 
+// The strace option that traces `calls`; "?" passes over a call this machine does not have.
+std::string Traced(const std::vector<std::string>& calls) {
+  std::string option = "trace=";
+  for (const std::string& call : calls) option += (option.size() > 6 ? ",?" : "?") + call;
+  return option;
+}
+
+// Strings up to this length are logged whole; a write of more is cut short in the
+// log, which the replay then refuses.
+constexpr const char* kLoggedStringLength = "1048576";
+
 }  // namespace
 
 std::string StraceUnusable() {
@@ -44,12 +55,9 @@ std::string StraceUnusable() {
 
 ProgramRun CountedRun(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
                       CallCounts& counts) {
-  // "?" passes over a call this machine does not have.
-  std::string calls = "trace=";
-  for (const std::string& call : kFileChangingCalls) calls += (calls.size() > 6 ? ",?" : "?") + call;
   const ScratchFolder logFolder;
   const std::string log = logFolder / "calls";
-  const ProgramRun run = RunCommand(Strace({"-o", log, "-e", calls}, command), folder, input);
+  const ProgramRun run = RunCommand(Strace({"-o", log, "-e", Traced(kFileChangingCalls)}, command), folder, input);
   // One line a call: the process number, the call's name and its arguments.
   std::ifstream in(log);
   counts.clear();
@@ -64,11 +72,16 @@ ProgramRun CountedRun(const std::vector<std::string>& command, const std::string
 }
 
 ProgramRun KilledRun(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
-                     const std::string& call, int n) {
-  return RunCommand(Strace({"-o", "/dev/null", "-e", "trace=" + call, "-e",
-                            "inject=" + call + ":signal=KILL:when=" + std::to_string(n)},
-                           command),
-                    folder, input);
+                     const std::string& call, int n, const CallLog* log) {
+  std::vector<std::string> options = {"-o", "/dev/null", "-e", "trace=" + call};
+  if (log) {
+    std::vector<std::string> calls = log->calls;
+    if (std::ranges::find(calls, call) == calls.end()) calls.push_back(call);
+    // -xx: every string in hexadecimal, the bytes written exactly as they were.
+    options = {"-o", log->path, "-s", kLoggedStringLength, "-xx", "-e", Traced(calls)};
+  }
+  options.insert(options.end(), {"-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n)});
+  return RunCommand(Strace(options, command), folder, input);
 }
 
 ProgramRun FailingRun(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
@@ -85,10 +98,10 @@ ProgramRun FailingRun(const std::vector<std::string>& command, const std::string
                     folder, input);
 }
 
-std::vector<int> KillPoints(int count) {
+std::vector<int> KillPoints(int count, Points which) {
   std::vector<int> points;
   const char* sweep = std::getenv("TESS_CRASH_SWEEP");
-  if ((sweep && std::string(sweep) == "all") || count <= kSamplesPerCall) {
+  if ((sweep && std::string(sweep) == "all") || which == Points::Every || count <= kSamplesPerCall) {
     for (int n = 1; n <= count; ++n) points.push_back(n);
   } else {
     for (int i = 0; i < kSamplesPerCall; ++i)
