@@ -17,17 +17,25 @@ constexpr char kMagic[8] = {'T', 'E', 'S', 'S', 'J', 'N', 'L', '1'};
 constexpr int kHeadSize = 16;  // magic, body length (4), checksum (4)
 
 // A rename is written with the length and CRC-32 of the file it puts in place
-// (kPlace); journals of earlier versions hold renames without them (kRename).
+// (kPlace): its contents, not its inode, which a copy of the folder changes.
+// Journals of earlier versions hold renames without them (kRename).
 enum EntryType : uint8_t { kRestore = 'F', kRename = 'R', kPlace = 'M', kDelete = 'D' };
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
+// The CRC of each byte value (row 0), and of it followed by 1 to 7 zero bytes
+// (rows 1 to 7), so that eight bytes are taken in one step: the files an import
+// or a restore puts in place, and those of a backup, run to megabytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t row = 1; row < tables.size(); ++row)
+    for (uint32_t n = 0; n < 256; ++n)
+      tables[row][n] = (tables[row - 1][n] >> 8) ^ tables[0][tables[row - 1][n] & 0xFF];
+  return tables;
 }
 
 class Writer {
@@ -251,7 +259,6 @@ NewFile IdentityOf(const std::string& path) {
   platform::FileClose(file);
   return length < 0 ? NewFile{} : NewFile{length, crc};
 }
-
 std::string JournalPath() { return InFolder(JournalFileName); }
 
 int WriteJournal(const Journal& journal) {
@@ -306,9 +313,19 @@ int PlayJournal(const Journal& journal, std::string& failedName, std::vector<std
 using engine_internal::Journal;
 
 uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t before) {
-  static constexpr std::array<uint32_t, 256> kTable = engine_internal::MakeCrcTable();
+  static constexpr engine_internal::CrcTables kTables = engine_internal::MakeCrcTables();
   uint32_t c = before ^ 0xFFFFFFFFu;
-  for (uint8_t b : bytes) c = kTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint32_t low = 0, high = 0;
+    std::memcpy(&low, bytes.data() + at, 4);  // little-endian, as the engine asserts
+    std::memcpy(&high, bytes.data() + at + 4, 4);
+    low ^= c;
+    c = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
+        kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
+        kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
+  }
+  for (; at < bytes.size(); ++at) c = kTables[0][(c ^ bytes[at]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

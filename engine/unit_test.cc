@@ -351,19 +351,21 @@ TEST_F(UnitTest, AReplacementOfWholeFilesIsFinishedAtTheNextStart) {
 // A power cut may keep a journal and lose the folder entry of a file it places
 // (the rename's source). Only a target that is the new file counts as renamed.
 TEST_F(UnitTest, AReplacementWhoseNewFileIsLostIsToldNotFinishedSilently) {
+  enum class Then { Renamed, Lost, TargetGoneToo };
   struct Case {
     const char* what;
-    const char* targetNow;
+    Then then;
     Recovery expected;
   };
   const Case cases[] = {
-      {"the rename was made", "new a", Recovery::Finished},
-      {"the new file was lost", "old a", Recovery::Broken},
-      {"the target is gone too", nullptr, Recovery::Broken},
+      {"the rename was made", Then::Renamed, Recovery::Finished},
+      {"the new file was lost, the old one of the same length kept", Then::Lost, Recovery::Broken},
+      {"the target is gone too", Then::TargetGoneToo, Recovery::Broken},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Empty();
+    WriteRaw("A", "old a");
     WriteRaw("A.NEW", "new a");
     WriteRaw("B.NEW", "new b");
     WriteRaw("C", "index");
@@ -371,8 +373,9 @@ TEST_F(UnitTest, AReplacementWhoseNewFileIsLostIsToldNotFinishedSilently) {
     journal.Change = {{{"A.NEW", "A"}, {"B.NEW", "B"}}, {"C"}};
     journal.Placed = {engine_internal::IdentityOf(Path("A.NEW")), engine_internal::IdentityOf(Path("B.NEW"))};
     ASSERT_EQ(engine_internal::WriteJournal(journal), 0);
-    std::filesystem::remove(Path("A.NEW"));
-    if (c.targetNow) WriteRaw("A", c.targetNow);
+    if (c.then == Then::Renamed) std::filesystem::rename(Path("A.NEW"), Path("A"));
+    if (c.then != Then::Renamed) std::filesystem::remove(Path("A.NEW"));
+    if (c.then == Then::TargetGoneToo) std::filesystem::remove(Path("A"));
     const RecoveryOutcome outcome = RecoverJournal("", kNames);
     EXPECT_EQ(outcome.What, c.expected);
     EXPECT_EQ(ReadRaw("B"), "new b");  // what could be done was done
@@ -486,6 +489,11 @@ TEST(Crc32Test, PiecesGiveTheCrcOfTheWhole) {
   };
   for (std::size_t cut = 0; cut <= text.size(); ++cut)
     EXPECT_EQ(crc(text.substr(cut), crc(text.substr(0, cut))), 0xCBF43926u) << cut;
+  // Longer runs, taken eight bytes at a time, with every byte value in every place.
+  EXPECT_EQ(crc("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+  std::string values;
+  for (int i = 0; i < 256 * 40; ++i) values += static_cast<char>(i % 256);
+  EXPECT_EQ(crc(values), 0xBBCE3B9Du);
 }
 
 }  // namespace
