@@ -6,8 +6,9 @@
 // exactly those of a moment between two saves (nothing half saved, no save lost),
 // and no number stored in a record may be one the counters would hand out again.
 // The same holds after a power cut at that call (power_cut.h): the folder as the
-// kill left it, but for the folder entries no fsync of their folder had covered.
-// Where the power cut leaves the same files as the kill, it is not checked again.
+// kill left it, but for the folder entries no fsync of their folder had covered,
+// and the same with each one of those alone kept (written out of order). A state
+// that leaves the same files as the kill, or as another state, is not checked again.
 //
 // The kill points are sampled (the first and last call and some between) so that
 // the test stays quick, but for the replacements of whole files (tessload, the
@@ -305,14 +306,14 @@ class CrashTest : public ::testing::Test {
         for (std::string& p : FolderProblems(session, folder.path(), call, n, references)) problems.push_back(p);
         if (!cut.problem.empty()) problems.push_back("the power cut cannot be worked out: " + cut.problem);
         failed += Told(session.name + std::string(": killed at ") + at, problems);
-        if (!cut.problem.empty() || cut.difference.empty()) continue;
-
-        ++cuts;
-        const ScratchFolder afterCut;
-        WriteImage(cut.durable, afterCut.path());
-        cutsFailed += Told(session.name + std::string(": power cut at ") + at + " (against the kill: " +
-                               cut.difference + ")",
-                           FolderProblems(session, afterCut.path(), call, n, references));
+        if (!cut.problem.empty()) continue;
+        for (const PowerCutState& state : cut.states) {
+          ++cuts;
+          const ScratchFolder afterCut;
+          WriteImage(state.image, afterCut.path());
+          cutsFailed += Told(session.name + std::string(": power cut at ") + at + ", " + state.what,
+                             FolderProblems(session, afterCut.path(), call, n, references));
+        }
       }
     }
     std::string calls;

@@ -486,11 +486,12 @@ TEST_F(TesscheckTest, ARepairKilledAnywhereIsFinishedByTheNext) {
       EXPECT_EQ(cut.run.exitCode, n <= count ? -1 : 0);
       ASSERT_EQ(cut.problem, "");
       mendedByTheNextRepair();
-      if (cut.difference.empty()) continue;
-      SCOPED_TRACE("after a power cut instead, which leaves against the kill " + cut.difference);
-      for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
-      WriteImage(cut.durable, Folder());
-      mendedByTheNextRepair();
+      for (const PowerCutState& state : cut.states) {
+        SCOPED_TRACE("after a power cut instead: " + state.what);
+        for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+        WriteImage(state.image, Folder());
+        mendedByTheNextRepair();
+      }
     }
   }
 }

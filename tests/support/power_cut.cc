@@ -4,6 +4,7 @@
 // folder's last fsync.
 #include "tests/support/power_cut.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +128,28 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// A change of one folder entry: `name` made to lead to `node`, or taken away.
+struct Change {
+  std::size_t folder = 0;
+  std::string name;
+  std::optional<Node> node;
+};
+
+// A folder operation that no fsync has covered yet, with the changes of it that are
+// not durable (a rename between two folders may be durable in one of them).
+struct Pending {
+  std::string what;
+  std::vector<Change> changes;
+};
+
 class Model {
  public:
   Model(const std::string& folder, const FolderImage& before);
-  FolderImage Image(bool durable) const;
+  // What the folder holds now (`durable` false), or what a power cut leaves: each
+  // folder's entries as of its last fsync, and those of `landed` besides when it is
+  // given (file systems may write one later operation before earlier ones).
+  FolderImage Image(bool durable, const Pending* landed = nullptr) const;
+  const std::vector<Pending>& PendingOperations() const { return pending_; }
 
   // The calls, each carried out as it was, "at" a descriptor or AT_FDCWD.
   void Open(const std::string& at, const std::string& path, const std::string& flags, long long descriptor);
@@ -162,11 +181,13 @@ class Model {
   std::optional<Place> Resolve(const std::string& at, const std::string& path) const;
   std::size_t AddFolder(std::optional<std::size_t> parent);
   Node Take(const Place& place, const std::string& path);
+  void Note(std::string what, std::vector<Change> changes) { pending_.push_back({std::move(what), std::move(changes)}); }
 
   std::string folder_, canonical_;  // the folder the run started in, as given and as the system names it
   std::vector<std::string> files_;
   std::vector<Folder> folders_;
   std::map<int, OpenFile> open_;  // descriptors of files and folders inside the folder only
+  std::vector<Pending> pending_;  // in the order they were made
 };
 
 // What each replayed call does to the model, by its name.
@@ -296,6 +317,7 @@ void Model::Open(const std::string& at, const std::string& path, const std::stri
       if (!create) throw Unfollowable(path + ": opened, but the replay does not have it");
       files_.emplace_back();
       entry = live.emplace(place->name, Node{false, files_.size() - 1}).first;
+      Note("the making of " + place->name, {{place->folder, place->name, entry->second}});
     }
     node = entry->second;
   }
@@ -331,10 +353,14 @@ void Model::MakeFolder(const std::string& at, const std::string& path) {
   if (place->name.empty() || live.contains(place->name)) throw Unfollowable(path + ": made, but the replay has it");
   const std::size_t id = AddFolder(place->folder);
   folders_[place->folder].live[place->name] = Node{true, id};
+  Note("the making of the folder " + place->name, {{place->folder, place->name, Node{true, id}}});
 }
 
 void Model::Remove(const std::string& at, const std::string& path) {
-  if (const std::optional<Place> place = Resolve(at, path)) Take(*place, path);
+  const std::optional<Place> place = Resolve(at, path);
+  if (!place) return;
+  Take(*place, path);
+  Note("the deletion of " + place->name, {{place->folder, place->name, std::nullopt}});
 }
 
 void Model::Rename(const std::string& fromAt, const std::string& from, const std::string& toAt,
@@ -343,26 +369,41 @@ void Model::Rename(const std::string& fromAt, const std::string& from, const std
   if (!source && !target) return;
   if (!source) throw Unfollowable(to + ": moved in from outside the folder");
   const Node node = Take(*source, from);
-  if (!target) return;  // moved out of the folder
-  if (target->name.empty()) throw Unfollowable(to + ": not a name");
-  folders_[target->folder].live[target->name] = node;
-  if (node.folder) folders_[node.id].parent = target->folder;
+  std::vector<Change> changes = {{source->folder, source->name, std::nullopt}};
+  if (target) {
+    if (target->name.empty()) throw Unfollowable(to + ": not a name");
+    folders_[target->folder].live[target->name] = node;
+    if (node.folder) folders_[node.id].parent = target->folder;
+    changes.push_back({target->folder, target->name, node});
+  }
+  Note("the rename of " + source->name + (target ? " to " + target->name : " out of the folder"), std::move(changes));
 }
 
 void Model::Sync(int descriptor) {
   const auto open = open_.find(descriptor);
   if (open == open_.end() || !open->second.node.folder) return;  // a file's bytes: not modelled
-  Folder& folder = folders_[open->second.node.id];
-  folder.durable = folder.live;
+  const std::size_t id = open->second.node.id;
+  folders_[id].durable = folders_[id].live;
+  for (Pending& operation : pending_) std::erase_if(operation.changes, [&](const Change& c) { return c.folder == id; });
+  std::erase_if(pending_, [](const Pending& operation) { return operation.changes.empty(); });
 }
 
-FolderImage Model::Image(bool durable) const {
+FolderImage Model::Image(bool durable, const Pending* landed) const {
   FolderImage image;
   std::vector<bool> seen(folders_.size());
+  const auto entries = [&](std::size_t id) {
+    std::map<std::string, Node> shown = durable ? folders_[id].durable : folders_[id].live;
+    for (const Change& change : landed ? landed->changes : std::vector<Change>{}) {
+      if (change.folder != id) continue;
+      if (change.node) shown[change.name] = *change.node;
+      else shown.erase(change.name);
+    }
+    return shown;
+  };
   const std::function<void(std::size_t, const std::string&)> walk = [&](std::size_t id, const std::string& prefix) {
     if (seen[id]) return;  // a folder reached twice through entries of different moments
     seen[id] = true;
-    for (const auto& [name, node] : durable ? folders_[id].durable : folders_[id].live) {
+    for (const auto& [name, node] : entries(id)) {
       const std::string path = prefix + name;
       if (!node.folder) {
         image.files[path] = files_[node.id];
@@ -450,6 +491,8 @@ Replay ReplayLog(std::string_view log, const std::string& folder, const FolderIm
   }
   replay.left = model.Image(false);
   replay.durable = model.Image(true);
+  for (const Pending& operation : model.PendingOperations())
+    replay.landedAlone.push_back({operation.what, model.Image(true, &operation)});
   return replay;
 }
 
@@ -466,8 +509,15 @@ PowerCut KilledRunWithPowerCut(const std::vector<std::string>& command, const st
   if (cut.problem.empty() && replay.left != left)
     cut.problem = "the replay of the log does not end in the folder the kill left: it has " +
                   ImageDifference(replay.left, left);
-  cut.durable = replay.durable;
-  cut.difference = ImageDifference(replay.durable, left);
+  // Each moment a power cut may leave that the kill does not, once.
+  const auto add = [&](const std::string& what, const FolderImage& image) {
+    if (image == left || std::ranges::any_of(cut.states, [&](const PowerCutState& s) { return s.image == image; }))
+      return;
+    cut.states.push_back({what + " (against the kill: " + ImageDifference(image, left) + ")", image});
+  };
+  add("every folder change that no fsync covered lost", replay.durable);
+  for (const auto& [what, image] : replay.landedAlone)
+    add("of the folder changes no fsync covered, only " + what + " kept", image);
   return cut;
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/program.h"
@@ -40,6 +41,10 @@ const std::vector<std::string>& ReplayedCalls();
 struct Replay {
   FolderImage left;     // every call carried out: what a kill at the end of the log leaves
   FolderImage durable;  // each folder's entries as of its last fsync: what a power cut leaves
+  // What a power cut leaves when, of the folder operations no fsync covered, one
+  // alone reached the disk (file systems may write a later one before earlier ones):
+  // for each such operation, in order, its name ("the rename of A to B") and the image.
+  std::vector<std::pair<std::string, FolderImage>> landedAlone;
   std::string problem;  // the call that the model could not follow (the images are then
                         // not to be trusted), or empty
 };
@@ -49,15 +54,22 @@ struct Replay {
 // writes to descriptors of files outside it, are passed over.
 Replay ReplayLog(std::string_view log, const std::string& folder, const FolderImage& before);
 
+// A moment a power cut may leave: what it is, with how it differs from the kill, and
+// the folder's files.
+struct PowerCutState {
+  std::string what;
+  FolderImage image;
+};
+
 // A run killed at the nth call of `call` as KilledRun kills it, and what a power
-// cut at that moment would have left in its folder instead.
+// cut at that moment could have left in its folder instead: every folder change no
+// fsync covered lost, then each of them landed alone; each distinct, and none the
+// same as the kill.
 struct PowerCut {
   ProgramRun run;
-  FolderImage durable;
-  std::string difference;  // from what the kill left, as ImageDifference tells it: empty
-                           // when the power cut leaves the same files
-  std::string problem;     // the log could not be replayed, or its replay does not end in
-                           // the folder the kill left; empty when the power cut can be trusted
+  std::vector<PowerCutState> states;
+  std::string problem;  // the log could not be replayed, or its replay does not end in
+                        // the folder the kill left; empty when the power cut can be trusted
 };
 PowerCut KilledRunWithPowerCut(const std::vector<std::string>& command, const std::string& folder,
                                const std::string& input, const std::string& call, int n);

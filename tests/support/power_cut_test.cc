@@ -77,6 +77,16 @@ TEST(PowerCutTest, EntriesNoFsyncOfTheirFolderCoveredAreLost) {
   EXPECT_EQ(ImageDifference(replay.durable, durable), "");
   EXPECT_EQ(ImageDifference(replay.durable, replay.left),
             "more MAIL.TBF.NEW, MEMBX.IDX, TESS.JNL; lacking COPIES/MAIL.TBF, COPIES/; other bytes in MAIL.TBF");
+  // Each operation no fsync covered may also reach the disk alone.
+  std::vector<std::string> alone;
+  for (const auto& [what, image] : replay.landedAlone) alone.push_back(what);
+  EXPECT_EQ(alone, (std::vector<std::string>{"the rename of MAIL.TBF.NEW to MAIL.TBF", "the deletion of MEMBX.IDX",
+                                             "the deletion of TESS.JNL", "the making of the folder COPIES"}));
+  ASSERT_EQ(replay.landedAlone.size(), 4u);
+  EXPECT_EQ(ImageDifference(replay.landedAlone[2].second, replay.durable), "lacking TESS.JNL");
+  EXPECT_EQ(ImageDifference(replay.landedAlone[0].second, replay.durable),
+            "lacking MAIL.TBF.NEW; other bytes in MAIL.TBF");
+  EXPECT_EQ(ImageDifference(replay.landedAlone[3].second, replay.durable), "more COPIES/MAIL.TBF, COPIES/");
 }
 
 // A folder made and synced in the folder it is in, whose own entries never were:
