@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/lifecycle.h"
 
@@ -41,6 +42,13 @@ void SetEndOfRunProc(platform::CleanupProc proc);
 // '\n') on its own lines of the plain screen, after the clean-up (so the database
 // is closed); the exit status says it failed.
 [[noreturn]] void StopWithMessage(std::string_view message);
+
+// Names the files an operation has just written and their folder, as "Written
+// in FOLDER: A, B." wrapped at blanks (a path too long for a line broken after a
+// slash) within the banner: on its rows from `firstRow` down to its last, then on
+// the screen's bottom row. Lines of an earlier operation there are replaced. The
+// end of the run leaves every operation's lines below the plain screen, once each.
+void TellFilesWritten(std::string_view folder, const std::vector<std::string>& names, int firstRow);
 
 // "Cannot read CHIDENT.DAT: File not found (error 2)." and the like.
 std::string FileErrorMessage(std::string_view action, std::string_view fileName, int code);

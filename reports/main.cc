@@ -33,7 +33,7 @@ void RunMenu() {
   Report().ReportDate = DateToText(Kit().Today);
   ShowBanner("  TESSREP     Church Management Report Program      Ver. 2.10");
   bool failed = false;
-  OpenWindow("Main Menu", 22, 10, 60, 19, 7, 0, failed);
+  OpenWindow("Main Menu", 22, 10, 60, kMenuBottomRow, 7, 0, failed);
   for (;;) {
     switch (AskMenuChoice({"0 Exit program.", "1 All Family Mailing Labels.",
                            "2 Selected Family Mailing Labels..", "3 Church Directory (by Family).",
@@ -46,6 +46,7 @@ void RunMenu() {
       case '4': WriteFamilyReport(); break;
       case '5': WriteDetailListing(); break;
     }
+    TellReportsWritten();
   }
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr char kFormFeed = '\f';
 
+std::string ReportFolder() { return FolderPrefix("ReportPath", Settings().RunReportPath); }
+
 }  // namespace
 
 ReportState& Report() {
@@ -29,8 +31,9 @@ void StartReport(std::string_view windowTitle, std::string_view announcement,
 void AnnounceAndCreateReport(std::string_view announcement, std::string_view bareName) {
   ReportState& r = Report();
   r.FileName = Settings().RunReportPath + std::string(bareName);
+  r.BareName = bareName;
   WriteAt(std::string(announcement) + r.FileName, 2, 2);
-  const std::string path = FolderPrefix("ReportPath", Settings().RunReportPath) + std::string(bareName);
+  const std::string path = ReportFolder() + r.BareName;
   // Laid out in code page 437 columns, written as UTF-8: a column lines up by
   // characters, and a report of ASCII text is the same either way.
   if (const int code = r.File.Create(path, /*replaceWhole=*/false, platform::TextEncoding::kUtf8); code != 0)
@@ -61,6 +64,14 @@ void FinishReportFile() {
   ReportState& r = Report();
   if (const int code = r.File.Close(); code != 0)
     StopWithMessage(FileErrorMessage("write", r.FileName, code));
+  r.Written.push_back(r.BareName);
+}
+
+void TellReportsWritten() {
+  ReportState& r = Report();
+  if (r.Written.empty()) return;
+  TellFilesWritten(ShownFolder(ReportFolder()), r.Written, kMenuBottomRow + 1);
+  r.Written.clear();
 }
 
 void FamilyWalk(ExtraLines lines, const std::function<void()>& reportFamily) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/working_family.h"
 #include "platform/textfile.h"
@@ -19,7 +20,12 @@ struct ReportState {
   int16_t LineCount = 0;
   platform::TextWriter File;
   std::string FileName;  // ReportPath followed by the bare name
+  std::string BareName;
+  std::vector<std::string> Written;  // the bare names of the files closed since they were last told
 };
+
+// The bottom row of the menu box; the banner's rows below it are free.
+inline constexpr int kMenuBottomRow = 19;
 
 ReportState& Report();
 
@@ -47,6 +53,9 @@ void ReportPieces(std::initializer_list<LinePiece> pieces);
 void ReportText(std::string_view text);
 // Closes the file; a write that failed ends the run as above. The window stays.
 void FinishReportFile();
+// Names the report files written since the last time, with their folder, below
+// the menu box (once the report's window is closed).
+void TellReportsWritten();
 
 // Every family of MAILNAM.IDX in key order, loaded from MemberSeq 1, with its
 // members' extra lines or without them. A family that goes beyond the workspace is

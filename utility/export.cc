@@ -8,6 +8,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "common/database.h"
 #include "common/frame.h"
@@ -428,13 +429,18 @@ struct ExportFile {
   const std::string& text;
 };
 
-// One data file's files, announced with their names first.
-void WriteExport(const std::string& folder, const char* announcement, std::initializer_list<ExportFile> files) {
+// One data file's files, announced with their names first; their names are added
+// to `written` as each is written.
+void WriteExport(const std::string& folder, const char* announcement, std::initializer_list<ExportFile> files,
+                 std::vector<std::string>& written) {
   platform::PutLine(announcement);
   std::string names;
   for (const ExportFile& file : files) names += (names.empty() ? "  " : ", ") + std::string(file.name);
   platform::PutLine(names);
-  for (const ExportFile& file : files) WriteTextFile(folder + file.name, file.text);
+  for (const ExportFile& file : files) {
+    WriteTextFile(folder + file.name, file.text);
+    written.emplace_back(file.name);
+  }
 }
 
 }  // namespace
@@ -487,8 +493,12 @@ void ExportDatabase() {
     ErrorMessage(misfit);
     return;
   }
+  std::vector<std::string> written;
   WriteExport(folder, "Converting the mail database.",
-              {{"MAIL.TXT", mail.text}, {"MAIL.CSV", mail.csv}, {"MAILING.CSV", mailing.Csv()}});
-  WriteExport(folder, "Converting the member database.", {{"MEMBERS.TXT", members.text}, {"MEMBERS.CSV", members.csv}});
-  WriteExport(folder, "Converting the membext database.", {{"MEMBEXT.TXT", extras.text}, {"MEMBEXT.CSV", extras.csv}});
+              {{"MAIL.TXT", mail.text}, {"MAIL.CSV", mail.csv}, {"MAILING.CSV", mailing.Csv()}}, written);
+  WriteExport(folder, "Converting the member database.", {{"MEMBERS.TXT", members.text}, {"MEMBERS.CSV", members.csv}},
+              written);
+  WriteExport(folder, "Converting the membext database.", {{"MEMBEXT.TXT", extras.text}, {"MEMBEXT.CSV", extras.csv}},
+              written);
+  TellFilesWritten(ShownFolder(folder), written, kMenuBottomRow + 1);
 }

@@ -19,7 +19,7 @@ char AskForChoice() {
 void RunMenu() {
   ShowBanner("TESSUTIL  Church Management Utility Program  Ver. 2.10");
   bool failed = false;
-  OpenWindow("Main Menu", 22, 9, 60, 22, 7, 0, failed);
+  OpenWindow("Main Menu", 22, 9, 60, kMenuBottomRow, 7, 0, failed);
   void (*const operations[])() = {MoveMember,       MoveMemberToHistory, MoveFamilyToHistory,
                                   ExportDatabase,   CheckParentIds,      CheckHighestNumbers,
                                   CreateEnvelopeIndex, EditSettingsFile};

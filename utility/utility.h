@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The bottom row of the menu box; the banner's rows below it are free.
+inline constexpr int kMenuBottomRow = 22;
+
 // The utility's browser: finds families by name or steps with N and P in the
 // window of the calling operation, showing each as first-name cards; the family
 // shown last when the user types END stays the working family.
