@@ -1,6 +1,6 @@
 // Copies of database files kept in a dated folder beside them before a program
-// changes or replaces them: tesscheck's DAMAGED- folder and tessbackup's
-// BEFORE-RESTORE- folder.
+// changes or replaces them: tesscheck's DAMAGED- folder, tessbackup's
+// BEFORE-RESTORE- folder and tessload's BEFORE-LOAD- folder.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/copies.h"
 #include "common/database.h"
 #include "common/frame.h"
 #include "common/records.h"
@@ -244,16 +245,51 @@ bool TextFilesPresent() {
                   ": no database file was changed.");
 }
 
+// Whether the data file here may hold a record: it is longer than the header slot
+// of an empty one, or it is there but cannot be measured (so it is not known to
+// hold nothing).
+bool MayHoldRecords(const ExchangeFileInfo& info) {
+  platform::File file;
+  const int code = platform::FileOpenForReading(info.DataName, file);
+  if (code == platform::ioerr::kFileNotFound) return false;
+  if (code != platform::ioerr::kNone) return true;
+  int64_t length = 0;
+  const int measured = platform::FileLength(file, length);
+  platform::FileClose(file);
+  return measured != platform::ioerr::kNone || length > info.RecordLength;
+}
+
+// The files the load replaces or deletes, and CHIDENT.DAT with its counters,
+// copied durably into a dated folder beside them before anything changes, so that
+// a load over the wrong database can be undone; said on a line. A folder with no
+// records yet (the first load, an empty church) has nothing to keep.
+void KeepTheDatabaseBeforeTheLoad() {
+  if (std::none_of(std::begin(kAllFiles), std::end(kAllFiles),
+                   [](ExchangeFile which) { return MayHoldRecords(InfoOf(which)); }))
+    return;
+  std::vector<FileToCopy> current;
+  const auto keep = [&](const char* name) {
+    if (platform::FileExists(name)) current.push_back({name, name});
+  };
+  for (ExchangeFile which : kAllFiles) keep(InfoOf(which).DataName);
+  for (const char* name : kIndexFiles) keep(name);
+  keep(SettingsFileName);
+  const std::string kept = CopyAside("", "BEFORE-LOAD-", current, [](const std::string&) {});
+  platform::PutLine("The files before this load are in " + kept + "/");
+}
+
 // The new data files take the old ones' places and the index files go (the next
 // program rebuilds them from the new data), as one change: killed midway, the
-// next start finishes it, so no mix of old and new files is ever opened.
+// next start finishes it, so no mix of old and new files is ever opened. Each
+// index that was there is named; one that could not be deleted ends the run with
+// the change's failure message instead.
 void PutNewDatabaseInPlace() {
   FolderChange change;
   for (ExchangeFile which : kAllFiles)
     change.Renames.emplace_back(NewDataName(InfoOf(which)), InfoOf(which).DataName);
-  std::vector<bool> indexFound;
+  std::vector<std::string> present;
   for (const char* name : kIndexFiles) {
-    indexFound.push_back(platform::FileExists(name));
+    if (platform::FileExists(name)) present.emplace_back(name);
     change.Deletions.emplace_back(name);
   }
   std::string failed;
@@ -261,8 +297,7 @@ void PutNewDatabaseInPlace() {
   // Once the change is journaled the new files are the next start's to put in place.
   if (code == platform::ioerr::kNone || platform::FileExists(JournalFileName)) State().Unfinished.clear();
   if (code != platform::ioerr::kNone) StopWithMessage(FileErrorMessage("replace", failed, code));
-  for (std::size_t i = 0; i < indexFound.size(); ++i)
-    platform::PutLine((indexFound[i] ? "Deleted index file " : "Unable to delete ") + std::string(kIndexFiles[i]));
+  for (const std::string& name : present) platform::PutLine("Deleted index file " + name);
 }
 
 }  // namespace
@@ -376,6 +411,7 @@ void RunTessload() {
     const ImportOutcome outcome = ImportTextFile(which, NewDataName(info));
     if (!outcome.Converted()) StopImport(info, outcome);
   }
+  KeepTheDatabaseBeforeTheLoad();
   PutNewDatabaseInPlace();
   platform::PutLine("End of tessload.");
   ShutDown();

@@ -4,7 +4,8 @@
 //
 // The new data files are built under temporary names beside the old ones and put
 // in their place only when all three converted, so a bad line, an unreadable text
-// file or a fatal engine error leaves the database as it was.
+// file or a fatal engine error leaves the database as it was. A database that holds
+// records is first copied into a dated folder BEFORE-LOAD-YYYYMMDD-HHMMSS beside it.
 #pragma once
 
 #include <cstdint>

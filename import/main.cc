@@ -1,6 +1,7 @@
 // tessload: rebuilds MAIL.TBF, MEMBERS.TBF and MEMBEXT.TBF in the current folder
-// from the exchange files MAIL.TXT, MEMBERS.TXT and MEMBEXT.TXT, then deletes the
-// main index files so that the next program rebuilds them. `tessload --new` makes a
+// from the exchange files MAIL.TXT, MEMBERS.TXT and MEMBEXT.TXT (the files it
+// replaces kept in a dated folder BEFORE-LOAD-...), then deletes the main index
+// files so that the next program rebuilds them. `tessload --new` makes a
 // new, empty church in an empty folder instead.
 #include <cstdio>
 #include <string_view>

@@ -162,13 +162,15 @@ std::vector<std::string> NumbersAboveTheCounters(const std::string& folder) {
   return problems;
 }
 
-// The names in a folder; a dated folder of copies (BEFORE-RESTORE-YYYYMMDD-HHMMSS)
-// by its stem, since each run dates its own.
+// The names in a folder; a dated folder of copies (BEFORE-RESTORE-YYYYMMDD-HHMMSS,
+// BEFORE-LOAD-YYYYMMDD-HHMMSS) by its stem, since each run dates its own.
 std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename();
-    names.insert(name.starts_with("BEFORE-RESTORE-") ? "BEFORE-RESTORE-" : name);
+    std::string name = entry.path().filename();
+    for (const char* stem : {"BEFORE-RESTORE-", "BEFORE-LOAD-"})
+      if (name.starts_with(stem)) name = stem;
+    names.insert(name);
   }
   return names;
 }

@@ -1,4 +1,5 @@
-// The bundled sample church loads cleanly and opens in TESSMAIN.
+// The bundled sample church loads cleanly (the first load: no index to name, no
+// copy to keep) and opens in TESSMAIN.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,9 +21,6 @@ TEST_F(SampleChurchTest, LoadsWithoutAMessageAndOpensWithItsCounts) {
             "Converting the mail database.\n"
             "Converting the member database.\n"
             "Converting the membext database.\n"
-            "Unable to delete MAILNAM.IDX\n"
-            "Unable to delete MEMBIDX.IDX\n"
-            "Unable to delete MEMBX.IDX\n"
             "End of tessload.\n");
   const ProgramRun start = RunProgram(TESSMAIN_PATH, Folder(), "");
   EXPECT_NE(start.output.find("Records in the Family Database :     40"), std::string::npos) << start.output;

@@ -3,7 +3,10 @@
 // run stops early the old database must be there exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,7 +119,8 @@ TEST_F(TessloadTest, MissingTextFilesAreNamedAndNothingIsChanged) {
 }
 
 // The exchange file in lower case, as copied from a PC disk, is read all the same;
-// the settings and history files are not touched.
+// the settings and history files are not touched. Data files too short to hold a
+// record leave nothing to keep, and an index that was not there is not mentioned.
 TEST_F(TessloadTest, FullRunReplacesTheDataFilesAndDeletesTheIndexes) {
   WriteTexts();
   std::filesystem::rename(Path("MEMBEXT.TXT"), Path("membext.txt"));
@@ -129,7 +133,6 @@ TEST_F(TessloadTest, FullRunReplacesTheDataFilesAndDeletesTheIndexes) {
                           "Converting the member database.",
                           "Converting the membext database.",
                           "Deleted index file MAILNAM.IDX",
-                          "Unable to delete MEMBIDX.IDX",
                           "Deleted index file MEMBX.IDX",
                           "End of tessload."};
   EXPECT_EQ(LinesOf(Run().output), expected);
@@ -153,6 +156,61 @@ TEST_F(TessloadTest, FullRunReplacesTheDataFilesAndDeletesTheIndexes) {
   const std::string extras = ReadRaw("MEMBEXT.TBF");
   ASSERT_EQ(extras.size(), 3u * 69);
   EXPECT_EQ(extras.substr(2 * 69 + 4, 8), std::string("\x03\x00\x0c\x00\x03Tim", 8));
+}
+
+// The first load, into a folder with no database yet or an empty church, keeps
+// nothing and names no index. A second load, after a family was added, first
+// copies the files it replaces or deletes, and CHIDENT.DAT, as they were into a
+// dated folder beside them, and says where.
+TEST_F(TessloadTest, ALoadOverRecordsKeepsTheFilesBeforeIt) {
+  const Lines converting = {"Converting the mail database.", "Converting the member database.",
+                            "Converting the membext database."};
+  const auto lines = [&](const Lines& between) {
+    Lines all = converting;
+    all.insert(all.end(), between.begin(), between.end());
+    all.push_back("End of tessload.");
+    return all;
+  };
+  const auto emptyChurch = [&] {
+    ASSERT_EQ(testing_support::RunCommand({TESSLOAD_PATH, "--new"}, Folder(), "").exitCode, 0);
+  };
+  const auto settingsOnly = [&] {
+    std::string settings = "0\r\n0\r\n0\r\nfalse\r\nseq\r\n";
+    for (int line = 6; line <= 24; ++line) settings += "\r\n";
+    WriteRaw("CHIDENT.DAT", settings);
+  };
+  for (const auto& [start, prepare] : {std::pair<const char*, std::function<void()>>{"no database yet", settingsOnly},
+                                       {"an empty church", emptyChurch}}) {
+    SCOPED_TRACE(start);
+    for (const std::string& name : FolderNames()) std::filesystem::remove_all(Path(name));
+    prepare();
+    WriteTexts();
+    EXPECT_EQ(LinesOf(Run().output), lines({}));
+    for (const std::string& name : FolderNames()) EXPECT_FALSE(name.starts_with("BEFORE-LOAD-")) << name;
+
+    const testing_support::ProgramRun added = testing_support::RunProgram(
+        TESSMAIN_PATH, Folder(), "1\r\r\r\rMr.\rJohn\rBrown\r12 Elm St\x1b[6~\rJohn\x1b[6~\x1b[6~0\r");
+    ASSERT_EQ(added.exitCode, 0);
+    std::map<std::string, std::string> replaced = FolderContents();
+    std::erase_if(replaced, [](const auto& file) {
+      return std::ranges::find(kDatabaseFiles, file.first) == std::end(kDatabaseFiles) && file.first != "CHIDENT.DAT";
+    });
+    ASSERT_EQ(replaced.size(), 7u) << "the data files, their indexes and CHIDENT.DAT";
+    ASSERT_NE(replaced["MAIL.TBF"].find("12 Elm St"), std::string::npos);
+
+    const Lines shown = LinesOf(Run().output);
+    std::string kept;
+    for (const std::string& name : FolderNames())
+      if (name.starts_with("BEFORE-LOAD-")) kept = name;
+    ASSERT_EQ(kept.size(), std::string("BEFORE-LOAD-YYYYMMDD-HHMMSS").size());
+    EXPECT_EQ(shown, lines({"The files before this load are in " + kept + "/", "Deleted index file MAILNAM.IDX",
+                            "Deleted index file MEMBIDX.IDX", "Deleted index file MEMBX.IDX"}));
+    std::map<std::string, std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(Path(kept)))
+      copies[entry.path().filename()] = ReadRaw(kept + "/" + entry.path().filename().string());
+    EXPECT_EQ(copies, replaced);
+    EXPECT_EQ(ReadRaw("MAIL.TBF").find("12 Elm St"), std::string::npos) << "the load itself still replaced them";
+  }
 }
 
 TEST_F(TessloadTest, BadDateLeavesTheOldDatabaseAsItWas) {
