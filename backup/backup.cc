@@ -216,9 +216,27 @@ void RefuseDatabaseFile(const std::string& prefix, const std::string& path) {
       Stop(path + " is " + name + " of the database: name another file for the archive. No archive was written.");
 }
 
+// A PATH that is no folder is the archive's own name: one ending in .tar.gz, in a
+// folder that is there. Anything else names a folder that is not there (a stick
+// not plugged in, a mistyped name), and an archive written under that name would
+// be found by no one.
+void RefuseMissingFolder(const std::string& given) {
+  std::error_code ignored;
+  const fs::path path = platform::NativePath(given);
+  if (fs::is_directory(path, ignored)) return;
+  if (!given.ends_with(".tar.gz"))
+    Stop("There is no folder " + given + " (an archive's own name ends in .tar.gz). No archive was written.");
+  const fs::path folder = path.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ignored))
+    Stop("There is no folder " + folder.string() + " for the archive " + given + ". No archive was written.");
+}
+
 [[noreturn]] void Backup(const std::string& given) {
   const std::string prefix = LockedDatabase();
-  if (!given.empty()) RefuseDatabaseFile(prefix, given);
+  if (!given.empty()) {
+    RefuseDatabaseFile(prefix, given);
+    RefuseMissingFolder(given);
+  }
   const std::vector<ArchivedFile> files = ReadDatabase(prefix);
   const std::string stamp = TimeStamp();
   const Manifest manifest = ManifestOf(files, stamp);

@@ -3,7 +3,9 @@
 // walking a whole index, and adding and reading records. Two index shapes are
 // measured: unique 17-character keys (as the mailing-name index) and 24-character
 // keys with duplicates (as the report sort index). Every file lives in one
-// temporary folder made at start and removed at the end.
+// temporary folder made at start and removed at the end; the run works in it, so
+// that the VARNIX.ERR of a fatal engine error is written there (and the folder
+// kept, and named), never into the folder the bench was started from.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -57,6 +59,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   std::string FileName(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
@@ -65,6 +68,11 @@ class ScratchFolder {
 const ScratchFolder* g_folder = nullptr;
 
 std::string BenchFile(std::string_view name) { return g_folder->FileName(name); }
+
+// A fatal engine error ends the run at once, past the folder's removal.
+void TellFatalError() {
+  std::fprintf(stderr, "engine_bench: a fatal engine error; see %s\n", BenchFile("VARNIX.ERR").c_str());
+}
 
 struct Item {
   std::string key;
@@ -356,6 +364,8 @@ int main(int argc, char** argv) {
   InitEngine();
   const ScratchFolder folder;
   g_folder = &folder;
+  std::filesystem::current_path(folder.Path());
+  SetFatalCleanup(TellFatalError);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -63,7 +63,7 @@ void ShowLines(std::string_view message) {
   }
   for (std::size_t start = 0;;) {
     const std::size_t end = message.find('\n', start);
-    platform::PutText(message.substr(start, end - start));
+    platform::PutWords(message.substr(start, end - start));
     if (end == std::string_view::npos) break;
     platform::NewLine();
     start = end + 1;

@@ -2,6 +2,8 @@
 // writes, attribute rules. Backends read Screen().cells; nothing here draws.
 #include "platform/screen.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -67,6 +69,26 @@ void PutText(std::string_view text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }
 
+void PutWords(std::string_view text) {
+  const Rect& w = g_screen.window;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t wordStart = std::min(text.find_first_not_of(' ', pos), text.size());
+    const std::size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+    const std::string_view spaces = text.substr(pos, wordStart - pos);
+    const std::string_view word = text.substr(wordStart, wordEnd - wordStart);
+    const int rowLeft = w.x2 - g_screen.cursorCol + 1;
+    const auto needed = static_cast<int>(spaces.size() + word.size());
+    const bool rowStart = g_screen.cursorCol == w.x1;
+    if (!word.empty() && !rowStart && needed > rowLeft)
+      NewLine();
+    else if (!(rowStart && pos > 0))  // spaces after a word that ended the row are the break
+      PutText(spaces);
+    PutText(word);
+    pos = wordEnd;
+  }
+}
+
 void NewLine() {
   const Rect& w = g_screen.window;
   g_screen.cursorCol = w.x1;
@@ -77,7 +99,7 @@ void NewLine() {
 }
 
 void PutLine(std::string_view text) {
-  PutText(text);
+  PutWords(text);
   NewLine();
 }
 

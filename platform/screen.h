@@ -59,8 +59,16 @@ int WhereY();
 void PutChar(uint8_t ch);
 void PutText(std::string_view text);
 
+// Writes a message as PutText does, but a word that does not fit in the rest of
+// the row starts the next one (the spaces before it dropped), so no word of a long
+// message is cut at the right edge; only a word longer than a whole row is cut,
+// after filling the row it starts. The screens and forms keep PutText's exact
+// placement.
+void PutWords(std::string_view text);
+
 // Ends the line: the cursor goes to the first column of the next row, scrolling
-// the window at its bottom. PutLine writes the text, then ends the line.
+// the window at its bottom. PutLine writes the text as PutWords does, then ends
+// the line.
 void NewLine();
 void PutLine(std::string_view text);
 

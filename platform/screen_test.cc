@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -50,6 +53,36 @@ TEST_F(ScreenTest, WritingWrapsAtTheRightEdgeAndScrollsTheWindow) {
   EXPECT_EQ(WhereY(), 2);
   EXPECT_EQ(ReadCell(2, 3).ch, ' ');  // outside the window: untouched
   EXPECT_EQ(ReadCell(7, 3).ch, ' ');
+}
+
+TEST_F(ScreenTest, LinesBreakBetweenWordsAndCutOnlyAWordLongerThanARow) {
+  struct Case {
+    const char* text;
+    int startCol;  // where the cursor stands when the line begins
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"must be readable", 1, {"must be", "readable", ""}},
+      {"one  two three", 1, {"one  two", "three", ""}},         // the spaces at the break go
+      {"abcdefghij klm", 1, {"abcdefghij", "klm", ""}},         // a word filling the row
+      {"ab abcdefghijkl", 1, {"ab", "abcdefghij", "kl"}},       // a word wider than a row is cut
+      {"  indented text", 1, {"  indented", "text", ""}},       // leading spaces kept
+      {"word", 8, {"", "word", ""}},                    // the rest of a started row
+      {"fits here", 1, {"fits here", "", ""}},
+  };
+  for (const Case& c : cases) {
+    ResetScreen();
+    SetWindow(1, 1, 10, 4);  // 10 columns, a row to spare for the last line's end
+    GotoXY(c.startCol, 1);
+    PutLine(c.text);
+    for (int row = 1; row <= 3; ++row) {
+      std::string text = RowText(row).substr(0, 10);
+      text.erase(text.find_last_not_of(' ') + 1);
+      std::string want = c.rows[row - 1];
+      want.erase(want.find_last_not_of(' ') + 1);
+      EXPECT_EQ(text, want) << c.text << " row " << row;
+    }
+  }
 }
 
 TEST_F(ScreenTest, BackspaceMovesLeftWithoutErasingAndStopsAtTheEdge) {

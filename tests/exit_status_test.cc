@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -124,6 +125,10 @@ TEST_F(ExitStatusTest, AFailingCallIsToldForWhatItIs) {
   const Case cases[] = {
       {"settings refused", {TESSMAIN_PATH}, "'0' Enter", "openat", "CHIDENT.DAT", "EACCES", 0,
        {"Cannot read CHIDENT.DAT: File access denied (error 5)."}, 1},
+      // Longer than the screen is wide: it breaks between two words.
+      {"data file refused", {TESSMAIN_PATH}, "'0' Enter", "openat", "MAIL.TBF", "EACCES", 0,
+       {"Cannot open MAIL.TBF: File access denied (error 5). The database files must be\n"
+        "readable and writable."}, 1},
       {"data file unreadable", {TESSMAIN_PATH}, "'0' Enter", "openat", "MAIL.TBF", "EIO", 0,
        {"Cannot open MAIL.TBF: Input/output error (error 121)."}, 1},
       {"index unopenable, rebuilt", {TESSMAIN_PATH}, "'0' Enter", "openat", "MAILNAM.IDX", "EIO", 1,
@@ -186,9 +191,9 @@ TEST_F(ExitStatusTest, AFolderThatCannotBeOpenedIsNotInUse) {
     if (command.front() == TESSLOAD_PATH) continue;  // it works in the current folder
     const ProgramRun run = FailingRun(command, Folder(), Keys("'0' Enter"), "openat", "DB", "EACCES");
     EXPECT_EQ(run.exitCode, 1) << command.back() << ": " << Shown(run);
-    // The line may be folded at the screen's width.
+    // The line may be folded at the screen's width, between two words.
     std::string unfolded = run.output;
-    std::erase(unfolded, '\n');
+    std::ranges::replace(unfolded, '\n', ' ');
     EXPECT_NE(unfolded.find("Cannot open the database folder " + fs::canonical(Path("DB")).string() +
                             ": File access denied (error 5)."),
               std::string::npos)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,11 +33,11 @@ std::string ReadOutside(const std::string& path) {
 }
 void WriteOutside(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// A run's output with its lines joined, so that a message wrapped at the screen's
-// edge is found whole.
+// A run's output with its lines joined, so that a message wrapped between two
+// words at the screen's edge is found whole.
 std::string Joined(const ProgramRun& run) {
   std::string text = run.output;
-  std::erase(text, '\n');
+  std::ranges::replace(text, '\n', ' ');
   return text;
 }
 

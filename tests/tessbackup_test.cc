@@ -414,6 +414,40 @@ TEST_F(TessbackupTest, AnArchiveNamedAsADatabaseFileIsRefused) {
   EXPECT_TRUE(FolderContents() == before);
 }
 
+// A PATH naming a folder that is not there (a stick not plugged in) writes nothing
+// under any name; a folder that is there, named with or without the slash, gets
+// the archive under its dated name.
+TEST_F(TessbackupTest, AnArchiveForAFolderThatIsNotThereIsRefused) {
+  const ScratchFolder elsewhere;
+  const std::string missing = elsewhere / "STICK";
+  const struct {
+    std::string path, said;
+  } refused[] = {
+      {missing, "There is no folder " + missing + " (an archive's own name ends in .tar.gz)."},
+      {missing + "/", "There is no folder " + missing + "/ (an archive's own name ends in .tar.gz)."},
+      {"STICK", "There is no folder STICK (an archive's own name ends in .tar.gz)."},
+      {missing + "/church.tar.gz", "There is no folder " + missing + " for the archive " + missing + "/church.tar.gz."},
+      {"CHIDENT.DAT/church.tar.gz", "There is no folder CHIDENT.DAT for the archive CHIDENT.DAT/church.tar.gz."},
+  };
+  const auto before = FolderContents();
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    const ProgramRun run = Tessbackup({c.path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, c.said + " No archive was written.\n");
+    EXPECT_TRUE(FolderContents() == before);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  }
+
+  fs::create_directory(missing);
+  for (const std::string& path : {missing, missing + "/"}) {
+    const ProgramRun run = Tessbackup({path});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.starts_with("Backup written and checked: " + missing + "/BACKUP-")) << run.output;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(missing), fs::directory_iterator()), 2);
+}
+
 TEST_F(TessbackupTest, AnUnknownCommandLineIsTold) {
   for (const Lines& arguments :
        {Lines{"--restore"}, Lines{"--mend"}, Lines{"A", "B"}, Lines{"--damaged"}, Lines{"--restore", "A", "--mend"}}) {
