@@ -1,5 +1,6 @@
 // TESSMAIN, the membership editor: start-up, the banner with the record counts,
 // the main menu and the orderly end.
+#include "common/about.h"
 #include "common/banner.h"
 #include "common/database.h"
 #include "common/frame.h"
@@ -7,6 +8,12 @@
 #include "editor/working_family.h"
 
 namespace {
+
+const ProgramAbout kAbout = {
+    "TESSMAIN", "Usage: TESSMAIN",
+    "The membership editor: add, find, edit, display and delete families, their\n"
+    "members and each person's lines of history, from a menu on the screen.\n",
+    "", kFolderOfSettings};
 
 void WriteRecordCounts() {
   Database& db = Db();
@@ -38,4 +45,7 @@ void RunMenu() {
 
 }  // namespace
 
-int main() { RunOnMainDatabase(RunMenu); }
+int main(int argc, char** argv) {
+  if (AnswerAbout(argc, argv, kAbout)) return 0;
+  RunOnMainDatabase(RunMenu);
+}

@@ -1,6 +1,7 @@
 // TESSHIST, the history browser: the persons copied out of the main database by
 // TESSUTIL, found by name or stepped through in name order and shown on the member
 // screens, read only. It never writes a record and never writes the settings.
+#include "common/about.h"
 #include "common/banner.h"
 #include "common/database.h"
 #include "common/frame.h"
@@ -11,6 +12,12 @@
 #include "platform/screen.h"
 
 namespace {
+
+const ProgramAbout kAbout = {
+    "TESSHIST", "Usage: TESSHIST",
+    "The history browser: the persons TESSUTIL copied into the history database,\n"
+    "found by name or stepped through in name order, read only.\n",
+    "", kFolderOfSettings};
 
 struct HistoryFlags {
   bool DataFilesOpen = false;
@@ -134,7 +141,8 @@ void RunMenu() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (AnswerAbout(argc, argv, kAbout)) return 0;
   platform::StartConsole();
   StartProgram(SettingsWriteBack::Never);
   ReadSettings();

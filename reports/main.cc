@@ -1,5 +1,6 @@
 // TESSREP, the report program: start-up, the banner, the six-choice menu and the
 // orderly end. It never changes a record.
+#include "common/about.h"
 #include "common/banner.h"
 #include "common/frame.h"
 #include "console/editors.h"
@@ -8,6 +9,13 @@
 #include "reports/reports.h"
 
 namespace {
+
+const ProgramAbout kAbout = {
+    "TESSREP", "Usage: TESSREP",
+    "The reports, chosen from a menu: mailing labels (all, or by special code 3),\n"
+    "the church directory, the family member report and the detailed membership\n"
+    "listing, written as files in the report folder. It never changes a record.\n",
+    "", kFolderOfSettings};
 
 void AllLabels() {
   bool failed = false;
@@ -52,4 +60,7 @@ void RunMenu() {
 
 }  // namespace
 
-int main() { RunOnMainDatabase(RunMenu); }
+int main(int argc, char** argv) {
+  if (AnswerAbout(argc, argv, kAbout)) return 0;
+  RunOnMainDatabase(RunMenu);
+}

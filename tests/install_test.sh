@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks what installing the suite puts in place, in one of three parts:
 #   tree  `cmake --install` into a scratch prefix: exactly the seven programs in bin/,
-#         their man pages in share/man/man1, README.md and docs/*.md in
-#         share/doc/tess, copied as they are; the installed tessload and tesscheck
-#         make and check a new church.
+#         their man pages in share/man/man1, README.md in share/doc/tess and
+#         docs/*.md in share/doc/tess/docs, copied as they are, every relative link
+#         of the installed README leading to an installed file; the installed
+#         tessload and tesscheck make and check a new church.
 #   man   the man pages in man/: one for each program, with the sections a reader
 #         looks for, and no warning from groff (nor from mandoc, where installed).
 #   deb   `cpack -G DEB`: the package's name, version and dependencies, its file list
@@ -41,7 +42,7 @@ expected_files() {
     echo "share/man/man1/$program.1"
   done
   echo "share/doc/tess/README.md"
-  for doc in "$source_dir"/docs/*.md; do echo "share/doc/tess/$(basename "$doc")"; done
+  for doc in "$source_dir"/docs/*.md; do echo "share/doc/tess/docs/$(basename "$doc")"; done
 }
 
 # same_list WHAT EXPECTED ACTUAL: fails showing the difference.
@@ -65,6 +66,19 @@ programs_work() {
   [[ $output == *"Records in the Family Database"* ]] || fail "TESSMAIN showed no start screen: $output"
 }
 
+# Every relative link of a Markdown file, [text](target) with no scheme, names a file
+# beside it (an #anchor after the name is passed over).
+links_lead_to_files() {
+  local page=$1 target count=0
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+    [[ -f $(dirname "$page")/$target ]] || fail "$(basename "$page") links to $target, which is not installed"
+    count=$((count + 1))
+  done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//')
+  ((count > 0)) || fail "found no link in $(basename "$page")"
+}
+
 check_tree() {
   local prefix=$work/prefix log=$work/install.log program file
   "${CMAKE:-cmake}" --install "$build_dir" --prefix "$prefix" >"$log" 2>&1 ||
@@ -78,9 +92,9 @@ check_tree() {
   done
   for file in README.md "$source_dir"/docs/*.md; do
     file=${file#"$source_dir"/}
-    cmp -s "$source_dir/$file" "$prefix/share/doc/tess/$(basename "$file")" ||
-      fail "share/doc/tess/$(basename "$file") is not $file"
+    cmp -s "$source_dir/$file" "$prefix/share/doc/tess/$file" || fail "share/doc/tess/$file is not $file"
   done
+  links_lead_to_files "$prefix/share/doc/tess/README.md"
   programs_work "$prefix/bin"
   echo "installed: ${#programs[@]} programs, their man pages and the docs; a new church made and checked"
 }

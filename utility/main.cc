@@ -1,11 +1,20 @@
 // TESSUTIL, the maintenance utility: start-up, the banner, the nine-choice menu
 // and the orderly end.
+#include "common/about.h"
 #include "common/banner.h"
 #include "common/frame.h"
 #include "console/kit.h"
 #include "utility/utility.h"
 
 namespace {
+
+const ProgramAbout kAbout = {
+    "TESSUTIL", "Usage: TESSUTIL",
+    "The maintenance utility, chosen from a menu: move a member to another family,\n"
+    "copy members or families into the history database, export the database as\n"
+    "text and CSV files, check the parent and highest numbers, make the envelope\n"
+    "number index, and edit the settings.\n",
+    "", kFolderOfSettings};
 
 char AskForChoice() {
   return AskMenuChoice({"0 Exit program.", "1 Move MEMBER to another family.",
@@ -29,4 +38,7 @@ void RunMenu() {
 
 }  // namespace
 
-int main() { RunOnMainDatabase(RunMenu); }
+int main(int argc, char** argv) {
+  if (AnswerAbout(argc, argv, kAbout)) return 0;
+  RunOnMainDatabase(RunMenu);
+}
