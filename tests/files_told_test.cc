@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/keys.h"
@@ -46,7 +47,8 @@ class FilesToldTest : public ProgramTest {
     settings.replace(settings.find("seq\r\n"), 5, "seq\r\n" + reportPath);
     WriteChurch(SmallChurch(), settings);
     Run(TESSREP_PATH, "'0' Enter");
-    reportFolder_ = Folder() + (folder.empty() ? "" : "/" + folder.substr(0, folder.size() - 1));
+    reportFolder_ = Folder();
+    if (!folder.empty()) reportFolder_.append("/").append(std::string_view(folder).substr(0, folder.size() - 1));
   }
 
   const std::string& ReportFolder() const { return reportFolder_; }

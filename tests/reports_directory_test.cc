@@ -119,7 +119,8 @@ class Church {
 std::string AbbottDirectoryEntries(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) {
-    const std::string first = "A" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    std::string first = i < 10 ? "A0" : "A";  // appended to, as -O3's -Wrestrict wants
+    first.append(std::to_string(i));
     text += Lines({"     ABBOTT, Mr. " + first, Blanks(9) + "Millbrook, OH 45123" + Dots(34), ""});
   }
   return text;
@@ -128,7 +129,8 @@ std::string AbbottDirectoryEntries(int count) {
 std::string AbbottFamilyEntries(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) {
-    const std::string first = "A" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    std::string first = i < 10 ? "A0" : "A";  // appended to, as -O3's -Wrestrict wants
+    first.append(std::to_string(i));
     text += Lines({"     ABBOTT, Mr. " + first + Blanks(41), "        H Y AM " + first + " Abbott", ""});
   }
   return text;
